@@ -31,7 +31,9 @@ QString documentsFolder() {
 QLabel* label(QWidget* parent, const QString& name, const QString& text, QRect r) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
-    l->setGeometry(r);
+    // Never smaller than the text needs in the font at hand (CJK fonts differ in width).
+    const QSize need = l->sizeHint();
+    l->setGeometry(r.x(), r.y(), qMax(r.width(), need.width()), qMax(r.height(), need.height()));
     return l;
 }
 
@@ -130,7 +132,7 @@ frmToExcel::frmToExcel(QWidget* parent) : QDialog(parent) {
 // window's height follow it, so no line is cut off.
 void frmToExcel::placeNotice(QLabel* note) {
     note->setWordWrap(true);
-    note->resize(note->width(), note->heightForWidth(note->width()));
+    note->resize(392, note->heightForWidth(392));
     frame(this, QStringLiteral("Shape4"), {8, 302, 404, note->height() + 8});
     const int buttons = 302 + note->height() + 8 + 6;
     cmdOutput->setGeometry(216, buttons, 94, 28);
