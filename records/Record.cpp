@@ -1,0 +1,100 @@
+#include "records/Record.h"
+
+#include "core/DateText.h"
+#include "core/NumberText.h"
+#include "core/Schema.h"
+
+namespace Records {
+
+Text textOrNull(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    return t;
+}
+
+Text Record::value(const QString& column) const {
+    const int i = m_table->column(column);
+    return i < 0 ? Text() : m_values.at(i);
+}
+
+bool Record::setValue(const QString& column, const Text& v) {
+    const int i = m_table->column(column);
+    if (i < 0)
+        return false;
+    m_values[i] = v;
+    return true;
+}
+
+namespace detail {
+
+Table fromSchema(const QString& name) {
+    Table t;
+    t.name = name;
+    for (const Schema::Column& c : Schema::table(name)->columns) {
+        if (c.type == QLatin1String("KEY")) {
+            t.key = c.name;
+            continue;
+        }
+        t.columns << c.name;
+        t.kinds << (c.type == QLatin1String("DATE")   ? Kind::Date
+                    : c.type == QLatin1String("LONG") ? Kind::Long
+                                                      : Kind::Text);
+    }
+    return t;
+}
+
+bool isBlank(const Text& t) { return !t || t->trimmed().isEmpty(); }
+
+namespace {
+bool wellFormed(const QString& s) {
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c.isHighSurrogate()) {
+            if (i + 1 >= s.size() || !s.at(i + 1).isLowSurrogate())
+                return false;
+            ++i;
+        } else if (c.isLowSurrogate()) {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+std::optional<Problem> normalize(Record& r) {
+    const Table& t = r.table();
+    for (int i = 0; i < t.columns.size(); ++i) {
+        Text v = r.value(i);
+        if (!v)
+            continue;
+        if (!wellFormed(*v))
+            return Problem{t.columns[i], QStringLiteral("“%1”中有无法保存的字符，请删除后再保存。").arg(t.columns[i])};
+        QString text = v->trimmed();
+        if (t.kinds[i] == Kind::Date) {
+            if (text.isEmpty()) {
+                v.reset();
+            } else if (const auto d = DateText::parse(text)) {
+                v = DateText::format(*d);
+            } else {
+                return Problem{t.columns[i],
+                               QStringLiteral("“%1”不是有效的日期，请按 yyyy-MM-dd 填写。").arg(text)};
+            }
+        } else if (t.kinds[i] == Kind::Long) {
+            if (text.isEmpty()) {
+                v.reset();
+            } else if (const auto n = NumberText::toLong(text)) {
+                v = QString::number(*n);
+            } else {
+                return Problem{t.columns[i], QStringLiteral("“%1”不是数字。").arg(text)};
+            }
+        } else {
+            v = text;
+        }
+        r.setValue(i, v);
+    }
+    return std::nullopt;
+}
+
+} // namespace detail
+} // namespace Records

@@ -1,0 +1,306 @@
+#include "records/Store.h"
+
+#include "core/Database.h"
+#include "core/SqlCipher.h"
+#include "core/modDBCommand.h"
+
+namespace Records::detail {
+namespace {
+const QString kError = QStringLiteral("查询错误: ");
+
+QString ident(const QString& name) {
+    QString q = name;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString likeEscaped(const QString& value) {
+    QString v = value;
+    v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    v.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    v.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return v;
+}
+
+bool bindText(sqlite3_stmt* st, int index, const Text& v, Kind kind) {
+    if (!v)
+        return sqlite3_bind_null(st, index) == SQLITE_OK;
+    if (kind == Kind::Long) {
+        bool ok = false;
+        const qlonglong n = v->toLongLong(&ok);
+        if (ok)
+            return sqlite3_bind_int64(st, index, n) == SQLITE_OK;
+    }
+    return SqlCipher::bind(st, index, QVariant(*v));
+}
+
+Text columnText(sqlite3_stmt* st, int i) {
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_column_int64(st, i));
+    case SQLITE_FLOAT:
+        return QString::number(sqlite3_column_double(st, i));
+    default: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        // Never a null QString for a stored text, even an empty one.
+        QString t = QString::fromUtf8(p, sqlite3_column_bytes(st, i));
+        return t.isNull() ? QStringLiteral("") : t;
+    }
+    }
+}
+
+QString selectList(const Table& t) {
+    QStringList cols{ident(t.key)};
+    for (const QString& c : t.columns)
+        cols << ident(c);
+    return cols.join(QLatin1Char(','));
+}
+
+void readRow(sqlite3_stmt* st, Record& r) {
+    r.setKey(sqlite3_column_int64(st, 0));
+    for (int i = 0; i < r.table().columns.size(); ++i)
+        r.setValue(i, columnText(st, i + 1));
+}
+} // namespace
+
+sqlite3* StoreBase::connection(QString* error) {
+    if (m_db)
+        return m_db;
+    QString e;
+    sqlite3* db = Database::shared(ConnectionString(), &e);
+    if (!db)
+        *error = kError + e;
+    return db;
+}
+
+bool StoreBase::findValues(qint64 key, Record& out, QString* error) {
+    error->clear();
+    sqlite3* db = connection(error);
+    if (!db)
+        return false;
+    QString e;
+    auto st = SqlCipher::prepare(
+        db, QStringLiteral("SELECT %1 FROM %2 WHERE %3=?").arg(selectList(m_table), ident(m_table.name), ident(m_table.key)),
+        &e);
+    if (!st || sqlite3_bind_int64(st.get(), 1, key) != SQLITE_OK) {
+        *error = kError + (st ? SqlCipher::lastError(db) : e);
+        return false;
+    }
+    const int rc = sqlite3_step(st.get());
+    if (rc == SQLITE_ROW) {
+        readRow(st.get(), out);
+        return true;
+    }
+    if (rc != SQLITE_DONE)
+        *error = kError + SqlCipher::lastError(db);
+    return false;
+}
+
+bool StoreBase::listValues(const Filter& filter, Record& scratch, const std::function<void()>& took,
+                           QString* error) {
+    error->clear();
+    sqlite3* db = connection(error);
+    if (!db)
+        return false;
+    QStringList where;
+    QVector<std::pair<Text, Kind>> params;
+    for (const Condition& c : filter.conditions) {
+        const int i = m_table.column(c.column);
+        const bool isKey = c.column == m_table.key;
+        if (i < 0 && !isKey) {
+            *error = kError + QStringLiteral("没有这一列: ") + c.column;
+            return false;
+        }
+        const Kind kind = isKey ? Kind::Long : m_table.kinds[i];
+        const QString col = ident(c.column);
+        switch (c.op) {
+        case Condition::Equals:
+            if (!c.value) {
+                where << col + QStringLiteral(" IS NULL");
+                continue;
+            }
+            where << col + QStringLiteral("=?");
+            params.append({c.value, kind});
+            break;
+        case Condition::Contains:
+            where << col + QStringLiteral(" LIKE ? ESCAPE '\\'");
+            params.append({QLatin1Char('%') + likeEscaped(c.value.value_or(QString())) + QLatin1Char('%'), Kind::Text});
+            break;
+        case Condition::Member:
+            where << QStringLiteral("('/' || %1 || '/') LIKE ? ESCAPE '\\'").arg(col);
+            params.append({QStringLiteral("%/") + likeEscaped(c.value.value_or(QString())) + QStringLiteral("/%"),
+                           Kind::Text});
+            break;
+        }
+    }
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selectList(m_table), ident(m_table.name));
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(filter.any ? QStringLiteral(" OR ") : QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY ") + ident(filter.orderBy.isEmpty() ? m_table.key : filter.orderBy);
+    QString e;
+    auto st = SqlCipher::prepare(db, sql, &e);
+    if (!st) {
+        *error = kError + e;
+        return false;
+    }
+    for (int n = 0; n < params.size(); ++n) {
+        if (!bindText(st.get(), n + 1, params[n].first, params[n].second)) {
+            *error = kError + SqlCipher::lastError(db);
+            return false;
+        }
+    }
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        readRow(st.get(), scratch);
+        took();
+    }
+    if (rc != SQLITE_DONE) {
+        *error = kError + SqlCipher::lastError(db);
+        return false;
+    }
+    return true;
+}
+
+bool StoreBase::apply(sqlite3* db, Op op, Record& r, QString* message, bool* gone) {
+    QString sql;
+    const QStringList& cols = m_table.columns;
+    if (op == Op::Insert) {
+        QStringList names;
+        for (const QString& c : cols)
+            names << ident(c);
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(ident(m_table.name), names.join(QLatin1Char(',')),
+                       QStringList(cols.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+    } else if (op == Op::Update) {
+        QStringList sets;
+        for (const QString& c : cols)
+            sets << ident(c) + QStringLiteral("=?");
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
+                  .arg(ident(m_table.name), sets.join(QLatin1Char(',')), ident(m_table.key));
+    } else {
+        sql = QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(ident(m_table.name), ident(m_table.key));
+    }
+    QString e;
+    auto st = SqlCipher::prepare(db, sql, &e);
+    if (!st) {
+        *message = kError + e;
+        return false;
+    }
+    int n = 1;
+    if (op != Op::Remove) {
+        for (int i = 0; i < cols.size(); ++i) {
+            if (!bindText(st.get(), n++, r.value(i), m_table.kinds[i])) {
+                *message = kError + SqlCipher::lastError(db);
+                return false;
+            }
+        }
+    }
+    if (op != Op::Insert && sqlite3_bind_int64(st.get(), n, r.key()) != SQLITE_OK) {
+        *message = kError + SqlCipher::lastError(db);
+        return false;
+    }
+    if (sqlite3_step(st.get()) != SQLITE_DONE) {
+        *message = kError + SqlCipher::lastError(db);
+        return false;
+    }
+    if (sqlite3_changes(db) != 1) {
+        *gone = true;
+        *message = op == Op::Remove ? deleteGoneMessage(r.key()) : goneMessage(r.key());
+        return false;
+    }
+    if (op == Op::Insert)
+        r.setKey(sqlite3_last_insert_rowid(db));
+    return true;
+}
+
+WriteResult StoreBase::writeOne(Op op, Record& r, const std::function<std::optional<Problem>(Record&)>& check) {
+    WriteResult res;
+    if (const auto problem = check(r)) {
+        res.field = problem->field;
+        res.message = problem->message;
+        return res;
+    }
+    sqlite3* db = connection(&res.message);
+    if (!db)
+        return res;
+    QString txError;
+    const qint64 before = r.key();
+    res.ok = Database::transaction(db, &txError, [&] { return apply(db, op, r, &res.message, &res.gone); });
+    if (!res.ok) {
+        r.setKey(before);
+        if (res.message.isEmpty())
+            res.message = kError + txError;
+        return res;
+    }
+    res.message.clear();
+    res.key = r.key();
+    return res;
+}
+
+DeleteResult StoreBase::removeOne(qint64 key) {
+    struct Keyed : Record {
+        explicit Keyed(const Table& t) : Record(t) {}
+    } r(m_table);
+    r.setKey(key);
+    DeleteResult res;
+    sqlite3* db = connection(&res.message);
+    if (!db)
+        return res;
+    bool gone = false;
+    QString txError;
+    if (Database::transaction(db, &txError, [&] { return apply(db, Op::Remove, r, &res.message, &gone); })) {
+        res.status = DeleteStatus::Deleted;
+        res.message.clear();
+    } else if (gone) {
+        res.status = DeleteStatus::AlreadyGone;
+    } else if (res.message.isEmpty()) {
+        res.message = kError + txError;
+    }
+    return res;
+}
+
+BatchResult StoreBase::writeAll(const QVector<Pending>& writes,
+                                const std::function<std::optional<Problem>(Record&)>& check) {
+    BatchResult res;
+    // Every row is checked before the file is touched.
+    for (int i = 0; i < writes.size(); ++i) {
+        if (writes[i].op == Op::Remove)
+            continue;
+        if (const auto problem = check(*writes[i].record)) {
+            res.failedRecord = i + 1;
+            res.field = problem->field;
+            res.message = problem->message;
+            return res;
+        }
+    }
+    sqlite3* db = connection(&res.message);
+    if (!db)
+        return res;
+    QVector<qint64> before;
+    for (const Pending& p : writes)
+        before << p.record->key();
+    QString txError;
+    res.ok = Database::transaction(db, &txError, [&] {
+        for (int i = 0; i < writes.size(); ++i) {
+            bool gone = false;
+            if (!apply(db, writes[i].op, *writes[i].record, &res.message, &gone)) {
+                res.failedRecord = i + 1;
+                return false;
+            }
+            res.keys << writes[i].record->key();
+        }
+        return true;
+    });
+    if (!res.ok) {
+        res.keys.clear();
+        for (int i = 0; i < writes.size(); ++i)
+            writes[i].record->setKey(before[i]);
+        if (res.message.isEmpty())
+            res.message = kError + txError;
+    }
+    return res;
+}
+
+} // namespace Records::detail

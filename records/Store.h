@@ -1,0 +1,140 @@
+#pragma once
+// Reading and writing the rows of one table by key, every value a bound parameter. Each write
+// is checked first and happens completely or not at all; a batch is one transaction.
+#include "records/Record.h"
+
+#include <QVector>
+#include <functional>
+#include <optional>
+
+struct sqlite3;
+
+namespace Records {
+
+// Whether a write happened: the new or changed key, or the column to correct and why not.
+struct [[nodiscard]] WriteResult {
+    bool ok = false;
+    qint64 key = 0;
+    QString field;   // set when a check refused the row
+    QString message; // for the user
+    bool gone = false; // an update found no row with its key
+};
+
+enum class DeleteStatus { Deleted, AlreadyGone, Failed };
+struct [[nodiscard]] DeleteResult {
+    DeleteStatus status = DeleteStatus::Failed;
+    QString message; // for AlreadyGone and Failed
+};
+
+struct [[nodiscard]] BatchResult {
+    bool ok = false;
+    int failedRecord = 0; // 1-based number of the write that failed
+    QString field;
+    QString message;
+    QVector<qint64> keys; // one per write, when ok
+};
+
+struct Condition {
+    enum Op {
+        Equals,   // Null matches Null
+        Contains, // the text anywhere, % and _ meaning themselves
+        Member,   // one whole name of a "/"-joined list
+    };
+    QString column;
+    Op op = Equals;
+    Text value;
+};
+struct Filter {
+    QVector<Condition> conditions;
+    bool any = false; // true: a row matching one condition is enough
+    QString orderBy;  // a column; the key when empty
+};
+
+namespace detail {
+
+class StoreBase {
+public:
+    enum class Op { Insert, Update, Remove };
+    struct Pending {
+        Op op;
+        Record* record;
+    };
+
+protected:
+    StoreBase(const Table& table, sqlite3* db) : m_table(table), m_db(db) {}
+
+    bool findValues(qint64 key, Record& out, QString* error);
+    bool listValues(const Filter& filter, Record& scratch, const std::function<void()>& took, QString* error);
+    WriteResult writeOne(Op op, Record& r, const std::function<std::optional<Problem>(Record&)>& check);
+    DeleteResult removeOne(qint64 key);
+    BatchResult writeAll(const QVector<Pending>& writes,
+                         const std::function<std::optional<Problem>(Record&)>& check);
+
+    virtual QString goneMessage(qint64 key) const = 0;
+    virtual QString deleteGoneMessage(qint64 key) const = 0;
+
+public:
+    virtual ~StoreBase() = default;
+
+private:
+    sqlite3* connection(QString* error);
+    // Inside a transaction: one write, or false with `message` (and `gone`) set.
+    bool apply(sqlite3* db, Op op, Record& r, QString* message, bool* gone);
+
+    const Table& m_table;
+    sqlite3* m_db;
+};
+
+} // namespace detail
+
+template <class R> class Store : public detail::StoreBase {
+public:
+    struct Write {
+        Op op;
+        R record; // for Remove only its key counts
+    };
+
+    // On `db`, or on the program's shared connection when null.
+    explicit Store(sqlite3* db = nullptr) : StoreBase(R::definition(), db) {}
+
+    // The row with `key`; nothing when there is none or the read failed (`error` then says why).
+    std::optional<R> find(qint64 key, QString* error = nullptr) {
+        R r;
+        QString e;
+        const bool found = findValues(key, r, &e);
+        if (error)
+            *error = e;
+        return found ? std::optional<R>(r) : std::nullopt;
+    }
+    // The rows matching `filter`, in key order unless it says otherwise; nothing and `error` set
+    // when the read failed.
+    QVector<R> list(const Filter& filter = {}, QString* error = nullptr) {
+        QVector<R> rows;
+        R scratch;
+        QString e;
+        if (!listValues(filter, scratch, [&] { rows.append(scratch); }, &e))
+            rows.clear();
+        if (error)
+            *error = e;
+        return rows;
+    }
+    // Checks the row and adds it; the engine gives the key.
+    WriteResult insert(R record) { return writeOne(Op::Insert, record, &R::check); }
+    // Checks the row and replaces every column of the row with its key.
+    WriteResult update(R record) { return writeOne(Op::Update, record, &R::check); }
+    DeleteResult remove(qint64 key) { return removeOne(key); }
+    // All the writes in one transaction: all of them happen, or none and the first failing one
+    // is named.
+    BatchResult write(QVector<Write> writes) {
+        QVector<Pending> p;
+        for (Write& w : writes)
+            p.append({w.op, &w.record});
+        return writeAll(p, &R::check);
+    }
+
+protected:
+    QString goneMessage(qint64 key) const override { return R::goneMessage(key); }
+    QString deleteGoneMessage(qint64 key) const override { return R::deleteGoneMessage(key); }
+};
+
+} // namespace Records
