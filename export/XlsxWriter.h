@@ -3,7 +3,7 @@
 // name in the target folder and moved to its name only when complete; an existing file is
 // replaced only when asked for, and a failed workbook leaves nothing behind (an existing file
 // stays as it was). The cells are held in memory until finish() (about 80 bytes a cell).
-#include "export/SiblingFile.h"
+#include "core/AtomicFile.h"
 
 #include <QString>
 #include <QVariant>
@@ -25,7 +25,7 @@ public:
     static constexpr int MaxStringLength = 32767;
     static constexpr double MaxColumnWidth = 255;
 
-    using Existing = SiblingFile::Existing;
+    using Existing = AtomicFile::Existing;
 
     explicit XlsxWriter(const QString& target, Existing existing = Existing::Keep);
     ~XlsxWriter(); // discards an unfinished workbook
@@ -62,7 +62,7 @@ private:
     bool fail(int number, const QString& description);
     bool check(int lxwError, int row, int col);
 
-    SiblingFile m_file;
+    AtomicFile m_file;
     lxw_workbook* m_book = nullptr;
     lxw_worksheet* m_sheet = nullptr;
     lxw_format* m_dateFormat = nullptr;
