@@ -1,5 +1,6 @@
 #include "security/cRijndael.h"
 
+#include "core/AtomicFile.h"
 #include "core/Prompt.h"
 #include "security/AnsiText.h"
 #include "security/AppTitle.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <vector>
 
 namespace {
@@ -295,9 +295,10 @@ void openSource(QFile& in) {
     }
 }
 
-void openTarget(QSaveFile& out) {
-    if (!out.open(QIODevice::WriteOnly))
-        fileError(75, QStringLiteral("Path/File access error"), out.fileName(), out.errorString());
+// Errors name the file as the caller gave it; the reason is the system's.
+void openTarget(AtomicFile& out, const QString& name) {
+    if (!out.open())
+        fileError(75, QStringLiteral("Path/File access error"), name, out.reason());
 }
 
 void readExactly(QFile& in, unsigned char* buffer, qint64 count) {
@@ -310,14 +311,14 @@ void readExactly(QFile& in, unsigned char* buffer, qint64 count) {
     }
 }
 
-void writeAll(QSaveFile& out, const unsigned char* buffer, qint64 count) {
+void writeAll(AtomicFile& out, const QString& name, const unsigned char* buffer, qint64 count) {
     if (count > 0 && out.write(reinterpret_cast<const char*>(buffer), count) != count)
-        fileError(61, QStringLiteral("Disk full or write error"), out.fileName(), out.errorString());
+        fileError(61, QStringLiteral("Disk full or write error"), name, out.reason());
 }
 
-void commit(QSaveFile& out) {
+void commit(AtomicFile& out, const QString& name) {
     if (!out.commit())
-        fileError(61, QStringLiteral("Disk full or write error"), out.fileName(), out.errorString());
+        fileError(61, QStringLiteral("Disk full or write error"), name, out.reason());
 }
 
 } // namespace
@@ -327,15 +328,15 @@ int cRijndael::FileEncrypt(const QString& PlaintextFileName, const QString& Ciph
     QFile in(PlaintextFileName);
     openSource(in);
     const qint64 n = in.size();
-    QSaveFile out(CiphertextFileName);
-    openTarget(out);
+    AtomicFile out(CiphertextFileName, AtomicFile::Existing::Replace);
+    openTarget(out, CiphertextFileName);
 
     std::vector<unsigned char> buffer(static_cast<size_t>(std::min<qint64>(PieceSize, 16 * (n / 16 + 1))));
     qint64 remaining = 16 * (n / 16 + 1);
     while (remaining > PieceSize) {
         readExactly(in, buffer.data(), PieceSize);
         encryptPiece(buffer.data(), PieceSize);
-        writeAll(out, buffer.data(), PieceSize);
+        writeAll(out, CiphertextFileName, buffer.data(), PieceSize);
         remaining -= PieceSize;
     }
     const qint64 rest = n - in.pos();
@@ -346,8 +347,8 @@ int cRijndael::FileEncrypt(const QString& PlaintextFileName, const QString& Ciph
                   QStringLiteral("file changed while being read"));
     buffer[remaining - 1] = static_cast<unsigned char>(n % 16);
     encryptPiece(buffer.data(), remaining);
-    writeAll(out, buffer.data(), remaining);
-    commit(out);
+    writeAll(out, CiphertextFileName, buffer.data(), remaining);
+    commit(out, CiphertextFileName);
     return 0;
 }
 
@@ -361,31 +362,31 @@ int cRijndael::FileDecrypt(const QString& PlaintextFileName, const QString& Ciph
     QFile in(CiphertextFileName);
     openSource(in);
     const bool targetExisted = QFileInfo::exists(PlaintextFileName);
-    QSaveFile out(PlaintextFileName);
-    openTarget(out);
+    AtomicFile out(PlaintextFileName, AtomicFile::Existing::Replace);
+    openTarget(out, PlaintextFileName);
 
     std::vector<unsigned char> buffer(static_cast<size_t>(std::min<qint64>(PieceSize, n)));
     qint64 remaining = n;
     while (remaining > PieceSize) {
         readExactly(in, buffer.data(), PieceSize);
         decryptPiece(buffer.data(), PieceSize);
-        writeAll(out, buffer.data(), PieceSize);
+        writeAll(out, PlaintextFileName, buffer.data(), PieceSize);
         remaining -= PieceSize;
     }
     readExactly(in, buffer.data(), remaining);
     decryptPiece(buffer.data(), remaining);
     const unsigned char b = buffer[remaining - 1];
     if (b < 16) {
-        writeAll(out, buffer.data(), remaining - 16 + b);
+        writeAll(out, PlaintextFileName, buffer.data(), remaining - 16 + b);
     } else {
         notice(QStringLiteral("warning - incorrect length field in decrypted file.\nWrong key or keysize?"));
         // Output of a wrong key is garbage: it must not take the place of an existing file.
         if (targetExisted) {
-            out.cancelWriting();
+            out.discard();
             return 0;
         }
-        writeAll(out, buffer.data(), remaining);
+        writeAll(out, PlaintextFileName, buffer.data(), remaining);
     }
-    commit(out);
+    commit(out, PlaintextFileName);
     return 0;
 }

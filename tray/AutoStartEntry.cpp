@@ -1,8 +1,9 @@
 #include "tray/AutoStartEntry.h"
 
+#include "core/AtomicFile.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace AutoStartEntry {
 namespace {
@@ -55,8 +56,8 @@ bool write(bool registered, const QString& program, const QString& programFolder
                              .arg(execLine(program, programFolder),
                                   registered ? QStringLiteral("false") : QStringLiteral("true"),
                                   registered ? QStringLiteral("true") : QStringLiteral("false"));
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
+    AtomicFile out(file, AtomicFile::Existing::Replace);
+    if (!out.open())
         return false;
     const QByteArray bytes = text.toUtf8();
     return out.write(bytes) == bytes.size() && out.commit();
