@@ -1,6 +1,7 @@
 #include "core/Maintenance.h"
 
 #include "core/AppSettings.h"
+#include "core/AtomicFile.h"
 #include "core/Clock.h"
 #include "core/Database.h"
 #include "core/ProgramFolder.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -45,32 +45,6 @@ QString absoluteDbPath() {
     return QFileInfo(DbPath).absoluteFilePath();
 }
 
-// The file a replace must land on: a symbolic link is followed, so the link stays and its
-// target gets the new content (a link whose target is missing gets it created).
-QString realPath(const QString& path) {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    if (!canonical.isEmpty())
-        return canonical;
-    return info.isSymLink() ? QFileInfo(info.symLinkTarget()).absoluteFilePath() : info.absoluteFilePath();
-}
-
-// Temporaries carry this mark before the random part, so the ones a crash left are known again.
-const QString kTempMark = QStringLiteral(".tobrin-tmp-");
-
-// A new empty file beside `target` with a unique name; empty on failure.
-QString makeTemp(const QString& target, QString* error) {
-    QByteArray pattern = QFile::encodeName(target + kTempMark + QStringLiteral("XXXXXX"));
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        *error = QStringLiteral("不能在 %1 建立临时文件：%2")
-                     .arg(QFileInfo(target).absolutePath(), systemError(errno));
-        return {};
-    }
-    ::close(fd);
-    return QFile::decodeName(pattern);
-}
-
 void removeWithJournal(const QString& path) {
     if (path.isEmpty())
         return;
@@ -78,31 +52,19 @@ void removeWithJournal(const QString& path) {
     QFile::remove(path + QStringLiteral("-journal"));
 }
 
-bool syncPath(const QString& path, bool directory, QString* error) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | (directory ? O_DIRECTORY : 0));
-    if (fd < 0 || ::fsync(fd) != 0) {
-        *error = QStringLiteral("不能把 %1 写入磁盘：%2").arg(path, systemError(errno));
-        if (fd >= 0)
-            ::close(fd);
-        return false;
-    }
-    ::close(fd);
-    return true;
+bool openFor(AtomicFile& file, QString* error) {
+    if (file.open())
+        return true;
+    *error = file.errorString();
+    return false;
 }
 
-// The new file keeps the permissions of the one it replaces.
-void copyMode(const QString& from, const QString& to) {
-    struct stat st;
-    if (::stat(QFile::encodeName(from).constData(), &st) == 0)
-        ::chmod(QFile::encodeName(to).constData(), st.st_mode & 07777);
-}
-
-// Syncs `temp` and renames it over `target`, then syncs the folder so the rename itself lasts.
-// A journal or WAL file of `target` left after its connection closed would be replayed into the
-// new file, so the replace is refused then.
-bool commitTemp(const QString& temp, const QString& target, QString* error) {
+// A journal or WAL file of the target left after its connection closed would be replayed into
+// the new file, so the replace is refused then.
+bool commitReplace(AtomicFile& file, QString* error) {
+    const QString target = file.target();
     for (const QString& name : {target, absoluteDbPath()}) {
-        if (name != target && realPath(name) != target)
+        if (name != target && AtomicFile::finalPath(name) != target)
             continue; // the journal of the open database counts only when it is this file
         for (const char* side : {"-journal", "-wal"}) {
             if (QFileInfo::exists(name + QLatin1String(side))) {
@@ -112,63 +74,39 @@ bool commitTemp(const QString& temp, const QString& target, QString* error) {
             }
         }
     }
-    if (!syncPath(temp, false, error))
-        return false;
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
-        *error = QStringLiteral("不能用新文件替换 %1：%2").arg(target, systemError(errno));
-        return false;
-    }
-    QString ignored; // the rename is done; a failed folder sync cannot be undone any more
-    syncPath(QFileInfo(target).absolutePath(), true, &ignored);
-    return true;
+    if (file.commit())
+        return true;
+    *error = file.errorString();
+    return false;
 }
 
-// Copies `source` into the existing file `dest`; errors name `shown`, the file the user knows.
-bool copyBytes(const QString& source, const QString& dest, const QString& shown, QString* error,
+// Copies `source` into `out`; errors name `shown`, the file the user knows.
+bool copyBytes(const QString& source, AtomicFile& out, const QString& shown, QString* error,
                const Progress& progress) {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("不能读取 %1：%2").arg(source, in.errorString());
         return false;
     }
-    const int fd = ::open(QFile::encodeName(dest).constData(), O_WRONLY | O_TRUNC);
-    if (fd < 0) {
-        *error = QStringLiteral("不能写入 %1：%2").arg(shown, systemError(errno));
-        return false;
-    }
     const qint64 total = in.size();
     qint64 done = 0;
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
-    bool ok = true;
-    while (ok) {
+    while (true) {
         const qint64 n = in.read(buffer.data(), buffer.size());
         if (n < 0) {
             *error = QStringLiteral("不能读取 %1：%2").arg(source, in.errorString());
-            ok = false;
-            break;
+            return false;
         }
         if (n == 0)
-            break;
-        for (qint64 off = 0; off < n;) {
-            const ssize_t w = ::write(fd, buffer.constData() + off, size_t(n - off));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                *error = QStringLiteral("不能写入 %1：%2").arg(shown, systemError(w < 0 ? errno : ENOSPC));
-                ok = false;
-                break;
-            }
-            off += w;
+            return true;
+        if (out.write(buffer.constData(), n) != n) {
+            *error = QStringLiteral("不能写入 %1：%2").arg(shown, out.reason());
+            return false;
         }
         done += n;
-        if (ok && progress)
+        if (progress)
             progress(done, total);
     }
-    if (::close(fd) != 0 && ok) {
-        *error = QStringLiteral("不能写入 %1：%2").arg(shown, systemError(errno));
-        ok = false;
-    }
-    return ok;
 }
 
 // The shared connection, refused while a write is under way on it.
@@ -252,24 +190,13 @@ QString compactTempPath() {
 void removeStaleTemporaries() {
     if (ProgramFolder().isEmpty())
         return;
-    // <name>.tobrin-tmp-XXXXXX and its journal, as makeTemp names them.
-    static const QRegularExpression ours(QStringLiteral("^(.+)\\.tobrin-tmp-[A-Za-z0-9]{6}(-journal)?$"));
-    const auto sweep = [](const QString& folder, const QString& onlyFor) {
-        const QFileInfoList found =
-            QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QFileInfo& f : found) {
-            const QRegularExpressionMatch m = ours.match(f.fileName());
-            if (m.hasMatch() && (onlyFor.isEmpty() || m.captured(1) == onlyFor))
-                QFile::remove(f.absoluteFilePath());
-        }
-    };
-    sweep(ProgramFolder(), QString());
-    sweep(backupFolder(), QString());
+    AtomicFile::removeStale(ProgramFolder());
+    AtomicFile::removeStale(backupFolder());
     // Beside the target of a linked Tobrin.dat only its own temporaries: the folder is not ours.
     if (!DbPath.isEmpty()) {
-        const QFileInfo real(realPath(absoluteDbPath()));
+        const QFileInfo real(AtomicFile::finalPath(absoluteDbPath()));
         if (QDir(real.absolutePath()) != QDir(ProgramFolder()))
-            sweep(real.absolutePath(), real.fileName());
+            AtomicFile::removeStale(real.absolutePath(), real.fileName());
     }
     for (const QString& stale : {compactTempPath(), compactTempPath() + QStringLiteral("-journal")})
         QFile::remove(stale);
@@ -364,10 +291,14 @@ bool writeBackup(const QString& shownTarget, QString* error, const Progress& pro
     sqlite3* src = idleShared(error);
     if (!src)
         return false;
-    const QString target = realPath(shownTarget);
-    const QString temp = makeTemp(target, error);
-    if (temp.isEmpty())
+    AtomicFile file(shownTarget, AtomicFile::Existing::Replace);
+    // The copy gets the permissions of Tobrin.dat, whatever the file it replaces had.
+    if (struct stat st; ::stat(QFile::encodeName(absoluteDbPath()).constData(), &st) == 0)
+        file.setMode(st.st_mode);
+    if (!openFor(file, error))
         return false;
+    const QString target = file.target();
+    const QString temp = file.tempPath();
 
     bool ok = false;
     {
@@ -403,13 +334,7 @@ bool writeBackup(const QString& shownTarget, QString* error, const Progress& pro
         }
     }
     // The copy must be one restore accepts before it takes the dated name.
-    ok = ok && checkDatabase(temp, error);
-    if (ok)
-        copyMode(absoluteDbPath(), temp);
-    ok = ok && commitTemp(temp, target, error);
-    if (!ok)
-        removeWithJournal(temp);
-    return ok;
+    return ok && checkDatabase(temp, error) && commitReplace(file, error);
 }
 
 Result restoreFrom(const QString& source, const Progress& progress) {
@@ -420,22 +345,17 @@ Result restoreFrom(const QString& source, const Progress& progress) {
     // A damaged Tobrin.dat that does not open is no reason to refuse its restore.
     if (Database::isOpen() && !idleShared(&r.error))
         return r;
-    const QString target = realPath(absoluteDbPath());
-    const QString temp = makeTemp(target, &r.error);
-    if (temp.isEmpty())
-        return r;
-    bool ok = copyBytes(source, temp, absoluteDbPath(), &r.error, progress) && checkDatabase(temp, &r.error);
+    AtomicFile file(absoluteDbPath(), AtomicFile::Existing::Replace);
+    bool ok = openFor(file, &r.error) && copyBytes(source, file, absoluteDbPath(), &r.error, progress) &&
+              checkDatabase(file.tempPath(), &r.error);
     if (ok) {
-        copyMode(target, temp);
         Database::closeShared();
-        ok = commitTemp(temp, target, &r.error);
+        ok = commitReplace(file, &r.error);
     }
-    if (!ok) {
-        removeWithJournal(temp);
-        return r;
-    }
-    r.replaced = true;
-    r.ok = reopenAfterReplace(&r.error);
+    // Only a folder that could not be synced fails after the rename.
+    r.replaced = file.isCommitted();
+    if (r.replaced && reopenAfterReplace(&r.error))
+        r.ok = ok;
     return r;
 }
 
@@ -501,33 +421,21 @@ Result compact(const Progress& progress) {
     }
     if (progress)
         progress(1, 3);
-    ok = checkDatabase(temp, &r.error);
-    // A linked Tobrin.dat is replaced beside its target, which may lie on another disk.
-    const QString target = realPath(absoluteDbPath());
-    QString beside = temp;
-    if (ok && QDir(QFileInfo(target).absolutePath()) != QDir(QFileInfo(temp).absolutePath())) {
-        beside = makeTemp(target, &r.error);
-        ok = !beside.isEmpty() && copyBytes(temp, beside, target, &r.error, {}) &&
-             checkDatabase(beside, &r.error);
-    }
+    // db.tmp is copied over Tobrin.dat through a temporary beside it (beside the target of a linked
+    // Tobrin.dat, which may lie on another disk).
+    AtomicFile file(absoluteDbPath(), AtomicFile::Existing::Replace);
+    ok = openFor(file, &r.error) && copyBytes(temp, file, absoluteDbPath(), &r.error, {}) &&
+         checkDatabase(file.tempPath(), &r.error);
+    removeWithJournal(temp);
     if (ok) {
         if (progress)
             progress(2, 3);
-        copyMode(target, beside);
         Database::closeShared();
-        ok = commitTemp(beside, target, &r.error);
+        ok = commitReplace(file, &r.error);
     }
-    if (beside != temp) {
-        if (!ok)
-            removeWithJournal(beside);
-        removeWithJournal(temp);
-    }
-    if (!ok) {
-        removeWithJournal(temp);
-        return r;
-    }
-    r.replaced = true;
-    r.ok = reopenAfterReplace(&r.error);
+    r.replaced = file.isCommitted();
+    if (r.replaced && reopenAfterReplace(&r.error))
+        r.ok = ok;
     if (r.ok && progress)
         progress(3, 3);
     return r;

@@ -43,8 +43,8 @@ struct Result {
 // after; the settings are read again.
 Result restoreFrom(const QString& source, const Progress& progress = {});
 
-// Rebuilds Tobrin.dat through db.tmp with the same key and renames it into place (for a linked
-// Tobrin.dat in another folder, through a copy beside its target). A db.tmp left by an earlier
+// Rebuilds Tobrin.dat through db.tmp with the same key and copies that over it through a
+// temporary beside Tobrin.dat (beside its target when it is a link). A db.tmp left by an earlier
 // run is removed first.
 Result compact(const Progress& progress = {});
 
