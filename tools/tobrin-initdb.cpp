@@ -1,5 +1,6 @@
 // Creates a new Tobrin.dat: the eight tables, the settings row, classification lists and
 // festivals; with --demo also sample companies, contacts and visits.
+#include "core/AtomicFile.h"
 #include "core/Database.h"
 #include "core/Schema.h"
 #include "core/SqlCipher.h"
@@ -11,7 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -41,10 +42,10 @@ bool putCompanionFiles(const QString& home, QString* error) {
         if (QFileInfo::exists(target))
             continue;
         QFile source(QStringLiteral(":/") + name);
-        QSaveFile out(target);
-        if (!source.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) ||
+        AtomicFile out(target, AtomicFile::Existing::Keep);
+        if (!source.open(QIODevice::ReadOnly) || !out.open() ||
             out.write(source.readAll()) != source.size() || !out.commit()) {
-            *error = QStringLiteral("cannot write %1: %2").arg(target, out.errorString());
+            *error = QStringLiteral("cannot write %1: %2").arg(target, out.reason());
             return false;
         }
     }
@@ -75,12 +76,13 @@ int main(int argc, char** argv) {
         return fail(QStringLiteral("%1 exists; use --force to replace it").arg(DbPath));
 
     // Built beside the target and renamed into place, so a failed run leaves no half file.
-    const QString temp = DbPath + QStringLiteral(".new");
-    QFile::remove(temp);
+    AtomicFile file(DbPath, force ? AtomicFile::Existing::Replace : AtomicFile::Existing::Keep);
+    if (!file.open())
+        return fail(QStringLiteral("cannot create %1: %2").arg(DbPath, file.reason()));
     QString error;
     {
         const auto target = Database::parseConnectionString(ConnectionString());
-        auto db = SqlCipher::open(temp, target.key, true, &error);
+        auto db = SqlCipher::open(file.tempPath(), target.key, true, &error);
         if (!db)
             return fail(error);
         const bool ok = Database::transaction(db.get(), &error, [&] {
@@ -91,14 +93,13 @@ int main(int argc, char** argv) {
             return InitDb::fillBase(db.get(), &error) &&
                    (!demo || InitDb::fillDemo(db.get(), QDate::currentDate(), &error));
         });
-        if (!ok) {
-            db.reset();
-            QFile::remove(temp);
-            return fail(error);
-        }
+        if (!ok)
+            return fail(error); // the connection closes first, then the temporary goes
     }
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(DbPath).constData()) != 0)
-        return fail(QStringLiteral("cannot rename %1 to %2").arg(temp, DbPath));
+    if (!file.commit())
+        return fail(file.errorNumber() == EEXIST
+                        ? QStringLiteral("%1 exists; use --force to replace it").arg(DbPath)
+                        : QStringLiteral("cannot save %1: %2").arg(DbPath, file.reason()));
     if (!putCompanionFiles(home, &error))
         return fail(error);
     std::printf("created %s%s\n", DbPath.toLocal8Bit().constData(), demo ? " with demo records" : "");
