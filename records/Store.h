@@ -62,6 +62,7 @@ public:
 
 protected:
     StoreBase(const Table& table, sqlite3* db) : m_table(table), m_db(db) {}
+    const Table& table() const { return m_table; }
 
     bool findValues(qint64 key, Record& out, QString* error);
     bool listValues(const Filter& filter, Record& scratch, const std::function<void()>& took, QString* error);

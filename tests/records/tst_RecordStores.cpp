@@ -1,5 +1,6 @@
 // The stores against a real database file: what is written comes back exactly, Null apart from
 // the empty text, filters bind their values, and a failed write leaves the file as it was.
+#include "records/ClassList.h"
 #include "records/ConfirmDelete.h"
 #include "tests/records/RecordFixtures.h"
 #include "tests/support/FakePrompt.h"
@@ -59,6 +60,7 @@ private Q_SLOTS:
     void rowDeletedBehindStore();
     void missingDatabaseIsReported();
     void confirmAndDeleteFlow();
+    void classListsByKey();
 };
 
 void TestRecordStores::nullAndEmptyPerColumn_data() {
@@ -431,6 +433,41 @@ void TestRecordStores::confirmAndDeleteFlow() {
     QCOMPARE(confirmAndDelete(question, remove, GoneReport::Silent), DeleteStatus::AlreadyGone);
     QCOMPARE(prompt.records.size(), 5);
     QCOMPARE(sound.played.size(), 1);
+}
+
+// A classification list: names trimmed and required, a rename or delete touches its key alone,
+// an entry deleted behind the store is reported, an unknown table refused.
+void TestRecordStores::classListsByKey() {
+    TempHome home;
+    QVERIFY(home.ok());
+    ClassStore store(QStringLiteral("联系人性质"));
+    const QStringList before = store.names();
+    const WriteResult a = store.insert(QStringLiteral("  老客户 "));
+    const WriteResult b = store.insert(QStringLiteral("老客户"));
+    QVERIFY2(a.ok && b.ok, qPrintable(a.message + b.message));
+    QCOMPARE(store.names(), before + QStringList({QStringLiteral("老客户"), QStringLiteral("老客户")}));
+
+    const WriteResult empty = store.insert(QStringLiteral(" \t"));
+    QVERIFY(!empty.ok);
+    QCOMPARE(empty.field, QStringLiteral("性质名称"));
+    QCOMPARE(store.names().size(), before.size() + 2);
+
+    const WriteResult renamed = store.rename(b.key, QStringLiteral("O'Neil 100%"));
+    QVERIFY2(renamed.ok, qPrintable(renamed.message));
+    QCOMPARE(store.names().mid(before.size()), (QStringList{QStringLiteral("老客户"), QStringLiteral("O'Neil 100%")}));
+
+    QCOMPARE(store.remove(a.key).status, DeleteStatus::Deleted);
+    const DeleteResult gone = store.remove(a.key);
+    QCOMPARE(gone.status, DeleteStatus::AlreadyGone);
+    QCOMPARE(gone.message, QStringLiteral("查询错误: 记录已不存在"));
+    const WriteResult renameGone = store.rename(a.key, QStringLiteral("新名"));
+    QVERIFY(!renameGone.ok && renameGone.gone);
+    QCOMPARE(store.names().mid(before.size()), QStringList(QStringLiteral("O'Neil 100%")));
+
+    // The other lists are untouched, and a table that is no list is refused.
+    QVERIFY(!ClassStore::isClassList(QStringLiteral("企业")));
+    QVERIFY(!ClassStore(QStringLiteral("企业")).insert(QStringLiteral("x")).ok);
+    QCOMPARE(CompanyStore().list().size(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestRecordStores)

@@ -3,9 +3,9 @@
 #include "core/AppSettings.h"
 #include "core/Pinyin.h"
 #include "core/Prompt.h"
-#include "core/modDBCommand.h"
+#include "records/CompanyRecord.h"
+#include "core/ui/TextBox.h"
 #include "core/ui/WindowHelpers.h"
-#include "ui/company/TextBox.h"
 #include "ui/lists/frmCKind.h"
 #include "ui/lists/frmIndustry.h"
 
@@ -19,32 +19,23 @@
 
 namespace {
 struct Field {
-    int column;
-    const char* name; // column of 企业
+    int column; // of 企业
     const char* box;
     const char* label;
     bool required;
 };
 const Field kFields[] = {
-    {1, "企业名称", "txtName", "企业名称：", true},
-    {2, "名称首拼", "txtNameABC", "名称首拼：", true},
-    {3, "企业性质", "txtKind", "企业性质：", true},
-    {4, "企业行业", "txtIndustry", "企业行业：", true},
-    {5, "企业地址", "txtAddress", "企业地址：", false},
-    {6, "企业电话", "txtTelephone", "办公电话：", false},
-    {7, "企业传真", "txtFax", "公司传真：", false},
-    {8, "企业网址", "txtHomePage", "企业网址：", false},
-    {9, "法人代表", "txtCorporation", "法人代表：", false},
-    {10, "经营范围", "txtArea", "经营范围：", false},
+    {1, "txtName", "企业名称：", true},
+    {2, "txtNameABC", "名称首拼：", true},
+    {3, "txtKind", "企业性质：", true},
+    {4, "txtIndustry", "企业行业：", true},
+    {5, "txtAddress", "企业地址：", false},
+    {6, "txtTelephone", "办公电话：", false},
+    {7, "txtFax", "公司传真：", false},
+    {8, "txtHomePage", "企业网址：", false},
+    {9, "txtCorporation", "法人代表：", false},
+    {10, "txtArea", "经营范围：", false},
 };
-// The order in which the save writes the columns.
-const int kSaveOrder[] = {5, 10, 9, 7, 8, 4, 3, 1, 2, 6};
-
-const Field& field(int column) {
-    return kFields[column - 1];
-}
-
-const QString kRowGone = QStringLiteral("查询错误: 记录已不存在");
 } // namespace
 
 CompanyForm::CompanyForm(Mode mode, QWidget* parent) : QDialog(parent), m_mode(mode) {
@@ -141,45 +132,21 @@ void CompanyForm::reject() {
 }
 
 void CompanyForm::save() {
-    for (int column = 1; column <= 4; ++column) {
-        if (box(column)->text().trimmed().isEmpty()) {
-            Prompt::error(QStringLiteral("有*的项目为必填项目！"));
-            box(column)->setFocus();
-            return;
-        }
+    Records::CompanyRecord r;
+    r.setKey(m_id);
+    for (const Field& f : kFields) {
+        const QString text = box(f.column)->text().trimmed();
+        // A required box left empty stays "" so the check names it; an empty optional one is Null.
+        r.setValue(f.column - 1, f.required ? Records::Text(text) : Records::textOrNull(text));
     }
-    const bool add = m_mode == Mode::Add;
-    SqlText = add ? QStringLiteral("select * from [企业] where [企业编号]=0")
-                  : QStringLiteral("select * from [企业] where [企业编号]=") + QString::number(m_id);
-    SqlMessage.clear();
-    RecordsetPtr rs = ExecuteSql(SqlText, SqlMessage);
-    if (IsSqlError(SqlMessage) || !rs) {
-        Prompt::error(SqlMessage);
+    Records::CompanyStore store;
+    const Records::WriteResult w = m_mode == Mode::Add ? store.insert(r) : store.update(r);
+    if (!w.ok) {
+        Prompt::error(w.message);
+        if (!w.field.isEmpty())
+            box(Records::CompanyRecord::definition().column(w.field) + 1)->setFocus();
         return;
     }
-    if (add) {
-        rs->AddNew();
-    } else if (rs->RecordCount() != 1) {
-        Prompt::error(kRowGone);
-        return;
-    }
-    for (int column : kSaveOrder) {
-        const QString text = box(column)->text().trimmed();
-        // Add leaves an empty column unwritten (Null); edit stores Null so a cleared value goes.
-        if (add && text.isEmpty())
-            continue;
-        if (!rs->SetValue(QString::fromUtf8(field(column).name),
-                          text.isEmpty() ? QVariant() : QVariant(text))) {
-            Prompt::error(rs->LastError());
-            rs->CancelUpdate();
-            return;
-        }
-    }
-    if (!rs->Update()) {
-        Prompt::error(rs->LastError());
-        return;
-    }
-    rs->Close();
     accept();
 }
 

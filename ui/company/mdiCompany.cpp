@@ -5,11 +5,12 @@
 #include "core/Maintenance.h"
 #include "core/NumberText.h"
 #include "core/Prompt.h"
-#include "core/Sound.h"
 #include "core/modDBCommand.h"
 #include "core/ui/FillGrid.h"
 #include "core/ui/Grid.h"
-#include "ui/company/TextBox.h"
+#include "core/ui/TextBox.h"
+#include "records/CompanyRecord.h"
+#include "records/ConfirmDelete.h"
 #include "ui/company/frmCompanyForm.h"
 
 #include <QComboBox>
@@ -29,8 +30,6 @@ constexpr int kGap = 120 / 15;
 constexpr int kGridTop = 36;
 constexpr int kButtonWidth = 72;
 constexpr int kButtonHeight = 26;
-
-const QString kRowGone = QStringLiteral("查询错误: 记录已不存在");
 
 // Trims the drop-down's text when focus leaves it; the list is the only way to choose.
 class ItemFocusOut final : public QObject {
@@ -217,26 +216,10 @@ void mdiCompany::deleteCompany() {
     if (row < 1)
         return;
     const QString name = m_grid->TextMatrix(row, 1);
-    if (Prompt::message(QStringLiteral("你确定要删除企业 ") + name + QStringLiteral(" 的信息吗？"),
-                        QStringLiteral("提示"), Prompt::Icon::Information,
-                        Prompt::Buttons::OkCancel) != Prompt::Answer::Ok)
+    const qint64 id = m_grid->TextMatrix(row, 0).toLongLong();
+    if (!Records::confirmAndDelete(QStringLiteral("你确定要删除企业 ") + name + QStringLiteral(" 的信息吗？"),
+                                   [id] { return Records::CompanyStore().remove(id); }))
         return;
-    SqlMessage.clear();
-    SqlText = QStringLiteral("select * from [企业] where [企业编号]=") +
-              QString::number(m_grid->TextMatrix(row, 0).toLong());
-    RecordsetPtr rs = ExecuteSql(SqlText, SqlMessage);
-    if (IsSqlError(SqlMessage) || !rs) {
-        Prompt::error(SqlMessage);
-        return;
-    }
-    if (rs->RecordCount() < 1) {
-        Prompt::error(kRowGone);
-    } else if (!rs->Delete()) {
-        Prompt::error(rs->LastError());
-    } else if (WaveFiles.size() > 2) {
-        PlayWave(WaveFiles[2]);
-    }
-    rs->Close();
     loadAll();
 }
 

@@ -4,7 +4,6 @@
 #include "core/DateText.h"
 #include "core/Pinyin.h"
 #include "core/Prompt.h"
-#include "core/Recordset.h"
 #include "core/Schema.h"
 #include "core/modDBCommand.h"
 #include "core/ui/WindowHelpers.h"
@@ -335,57 +334,28 @@ void LinkManForm::reject() {
     QDialog::reject();
 }
 
-std::optional<LinkManForm::Input> LinkManForm::checkedInput() {
+Records::ContactRecord LinkManForm::record(Blank blank) {
     trimAll();
-    if (fieldText(1).isEmpty()) {
-        Prompt::error(QStringLiteral("请填写姓名后再保存！"));
-        m_controls[1]->setFocus();
-        return std::nullopt;
+    Records::ContactRecord r;
+    // Columns by their place in the table (1…24); the record counts from 0.
+    for (int col = 1; col <= 24; ++col) {
+        const QString text = fieldText(col);
+        r.setValue(col - 1, blank == Blank::Empty ? Records::Text(text) : Records::textOrNull(text));
     }
-    Input in;
-    const QString birthday = fieldText(kColBirthday);
-    if (!birthday.isEmpty()) {
-        in.birthday = DateText::parse(birthday);
-        if (!in.birthday) {
-            Prompt::error(
-                QStringLiteral("生日“%1”不是一个有效的日期，请按 yyyy-MM-dd 填写（例如 1990-02-28），"
-                               "或者清空它。")
-                    .arg(birthday));
-            m_controls[kColBirthday]->setFocus();
-            return std::nullopt;
-        }
-    }
-    const QString id = m_companyId->text();
-    if (!id.isEmpty()) {
-        bool ok = false;
-        const long n = id.toLong(&ok);
-        if (!ok) {
-            Prompt::error(QStringLiteral("所属单位的编号“%1”不是数字，请重新选择所属单位。").arg(id));
-            return std::nullopt;
-        }
-        in.companyId = n;
-    }
-    return in;
+    r.setName(fieldText(1));
+    r.setSex(fieldText(3));
+    r.setBirthday(Records::textOrNull(fieldText(kColBirthday)));
+    r.setBirthdayRemind(remind() ? QStringLiteral("提醒") : QStringLiteral("不提醒"));
+    r.setCompanyId(Records::textOrNull(m_companyId->text()));
+    return r;
 }
 
-QString LinkManForm::columnName(int col) {
-    static const QStringList names = Schema::columnNames(QStringLiteral("联系人"));
-    return names.value(col);
-}
-
-void LinkManForm::put(Recordset& rs, int col, const QVariant& v) {
-    if (!m_putFailed && !rs.SetValue(columnName(col), v)) {
-        m_putFailed = true;
-        m_putError = rs.LastError();
-    }
-}
-
-bool LinkManForm::finish(Recordset& rs) {
-    const bool ok = !m_putFailed && rs.Update();
-    if (!ok) {
-        Prompt::error(m_putFailed ? m_putError : rs.LastError());
-        rs.CancelUpdate();
-    }
-    m_putFailed = false;
-    return ok;
+bool LinkManForm::report(const Records::WriteResult& w) {
+    if (w.ok)
+        return true;
+    Prompt::error(w.message);
+    const int col = Schema::columnNames(QStringLiteral("联系人")).indexOf(w.field);
+    if (col > 0 && col < 25 && m_controls[col] && w.field != QStringLiteral("企业编号"))
+        m_controls[col]->setFocus();
+    return false;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // What the contact add and edit dialogs share: the 24 fields of a 联系人 row, their layout and
 // per-field behaviour, the changed flag and the question before typed input is thrown away.
+#include "records/ContactRecord.h"
+
 #include <QDate>
 #include <QDialog>
 #include <QVariant>
@@ -11,7 +13,6 @@ class QComboBox;
 class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
-class Recordset;
 
 class LinkManForm : public QDialog {
     Q_OBJECT
@@ -33,17 +34,11 @@ protected:
     bool remind() const;
     void setRemind(bool on);
 
-    // The typed values, trimmed and checked. Nothing when the user was told what is wrong.
-    struct Input {
-        std::optional<QDate> birthday;
-        std::optional<long> companyId;
-    };
-    std::optional<Input> checkedInput();
-    // Sets one column, remembering the first failure.
-    void put(Recordset& rs, int col, const QVariant& v);
-    // Writes the row after the puts; tells the user and returns false when anything failed.
-    bool finish(Recordset& rs);
-    static QString columnName(int col);
+    // The row as the boxes show it, trimmed. An empty optional box is Null or "" as `blank` says.
+    enum class Blank { Null, Empty };
+    Records::ContactRecord record(Blank blank);
+    // True when the write happened; otherwise tells the user and focuses the box to correct.
+    bool report(const Records::WriteResult& w);
 
     // Writes the row; true when it is stored and the dialog may close.
     virtual bool save() = 0;
@@ -72,6 +67,4 @@ private:
     QString m_noteLast;
     bool m_isDirty = false;
     bool m_shown = false;
-    bool m_putFailed = false;
-    QString m_putError;
 };

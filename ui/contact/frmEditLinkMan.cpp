@@ -1,8 +1,6 @@
 #include "ui/contact/frmEditLinkMan.h"
 
 #include "core/AppSettings.h"
-#include "core/Prompt.h"
-#include "core/modDBCommand.h"
 
 #include <QLineEdit>
 
@@ -28,37 +26,26 @@ void frmEditLinkMan::firstShown() {
 }
 
 bool frmEditLinkMan::save() {
-    const auto in = checkedInput();
-    if (!in)
-        return false;
-    QString message;
-    auto rs = ExecuteSql(
-        QStringLiteral("select * from [联系人] where [联系人编号]=") + QString::number(SelectedId), message);
-    if (IsSqlError(message) || !rs) {
-        Prompt::error(message);
-        return false;
+    // An empty box stores the empty text, never Null; the birthday is Null when there is none.
+    Records::ContactRecord r = record(Blank::Empty);
+    r.setKey(SelectedId);
+    if (r.nameInitials()->isEmpty())
+        r.setNameInitials(std::nullopt);
+    // Without a company both its columns say so: number 0, no name.
+    if (!r.companyId() || m_companyName->text().isEmpty()) {
+        r.setCompanyId(QStringLiteral("0"));
+        r.setCompanyName(QStringLiteral(""));
     }
-    if (rs->RecordCount() != 1) {
-        Prompt::error(QStringLiteral("这个联系人已经不在数据库中（可能已被删除），修改没有保存。"));
-        return false;
-    }
-    // An empty box stores the empty text, never Null.
-    auto text = [&](int col) { put(*rs, col, fieldText(col)); };
-    text(1);
-    if (!fieldText(2).isEmpty())
-        text(2);
-    for (int col = 3; col <= 10; ++col)
-        text(col);
-    put(*rs, 11, in->birthday ? QVariant(*in->birthday) : QVariant());
-    put(*rs, 12, remind() ? QStringLiteral("提醒") : QStringLiteral("不提醒"));
-    for (int col = 13; col <= 17; ++col)
-        text(col);
-    const bool company = in->companyId && !m_companyName->text().isEmpty();
-    put(*rs, 18, company ? qlonglong(*in->companyId) : qlonglong(0));
-    put(*rs, 19, company ? m_companyName->text() : QStringLiteral(""));
-    for (int col = 20; col <= 24; ++col)
-        text(col);
-    const bool ok = finish(*rs);
-    rs->Close();
-    return ok;
+    Records::ContactRecord probe = r;
+    if (const auto problem = Records::ContactRecord::check(probe))
+        return report({false, 0, problem->field, problem->message});
+    // Initials left empty keep the stored ones.
+    Records::ContactStore store;
+    QString error;
+    const auto stored = store.find(SelectedId, &error);
+    if (!stored)
+        return report({false, 0, {}, error.isEmpty() ? Records::ContactRecord::goneMessage(SelectedId) : error});
+    if (!r.nameInitials())
+        r.setNameInitials(stored->nameInitials());
+    return report(store.update(r));
 }

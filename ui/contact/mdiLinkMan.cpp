@@ -6,10 +6,11 @@
 #include "core/Maintenance.h"
 #include "core/NumberText.h"
 #include "core/Prompt.h"
-#include "core/Sound.h"
 #include "core/modDBCommand.h"
 #include "core/ui/FillGrid.h"
 #include "core/ui/Grid.h"
+#include "records/ConfirmDelete.h"
+#include "records/ContactRecord.h"
 #include "ui/company/mdiCompany.h"
 #include "ui/contact/frmAddLinkMan.h"
 #include "ui/contact/frmEditLinkMan.h"
@@ -218,25 +219,11 @@ void mdiLinkMan::remove() {
     const long id = m_grid->TextMatrix(row, 0).toLong(&ok);
     if (!ok)
         return;
-    if (Prompt::message(QStringLiteral("你确定要删除联系人 ") + m_grid->TextMatrix(row, kColName) +
-                            QStringLiteral(" 的信息吗？"),
-                        QStringLiteral("提示"), Prompt::Icon::Information,
-                        Prompt::Buttons::OkCancel) != Prompt::Answer::Ok)
+    // A contact someone else deleted meanwhile is simply gone from the reloaded list.
+    if (!Records::confirmAndDelete(QStringLiteral("你确定要删除联系人 ") + m_grid->TextMatrix(row, kColName) +
+                                       QStringLiteral(" 的信息吗？"),
+                                   [id] { return Records::ContactStore().remove(id); }, Records::GoneReport::Silent))
         return;
-    QString message;
-    auto rs = ExecuteSql(QStringLiteral("select * from [联系人] where [联系人编号]=") + QString::number(id),
-                         message);
-    if (IsSqlError(message) || !rs) {
-        Prompt::error(message);
-        return;
-    }
-    if (rs->RecordCount() > 0) {
-        if (rs->Delete())
-            PlayWave(WaveFiles.value(2));
-        else
-            Prompt::error(rs->LastError());
-    }
-    rs->Close();
     reload();
 }
 

@@ -1,10 +1,10 @@
 #include "ui/lists/ClassListEditor.h"
 
 #include "core/Prompt.h"
-#include "core/modDBCommand.h"
 #include "core/ui/FillGrid.h"
 #include "core/ui/Grid.h"
-#include "ui/company/TextBox.h"
+#include "core/ui/TextBox.h"
+#include "records/ClassList.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -16,8 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kRowGone = QStringLiteral("查询错误: 记录已不存在");
-
 QString u(const char* s) {
     return QString::fromUtf8(s);
 }
@@ -115,6 +113,10 @@ bool ClassListEditor::selectionEnabled() const {
     return m_selFrame && m_selFrame->isEnabledTo(this);
 }
 
+Records::ClassStore ClassListEditor::store() const {
+    return Records::ClassStore(u(m_cfg.table));
+}
+
 QString ClassListEditor::tableName() const {
     return QStringLiteral("[") + u(m_cfg.table) + QStringLiteral("]");
 }
@@ -159,20 +161,10 @@ void ClassListEditor::add() {
         m_add->setFocus();
         return;
     }
-    SqlMessage.clear();
-    SqlText = QStringLiteral("select * from ") + tableName() + QStringLiteral(" where [") +
-              u(m_cfg.keyColumn) + QStringLiteral("]=-1");
-    RecordsetPtr rs = ExecuteSql(SqlText, SqlMessage);
-    if (IsSqlError(SqlMessage) || !rs) {
-        Prompt::error(SqlMessage);
+    if (const Records::WriteResult w = store().insert(name); !w.ok) {
+        Prompt::error(w.message);
         return;
     }
-    rs->AddNew();
-    if (!rs->SetValue(u(m_cfg.nameColumn), name) || !rs->Update()) {
-        Prompt::error(rs->LastError());
-        return;
-    }
-    rs->Close();
     m_add->clear();
     if (m_unload->isChecked()) {
         accept();
@@ -188,25 +180,11 @@ void ClassListEditor::rename() {
         Prompt::error(u(m_cfg.renameMessage));
         return;
     }
-    SqlMessage.clear();
-    SqlText = QStringLiteral("select [") + u(m_cfg.nameColumn) + QStringLiteral("] from ") + tableName() +
-              QStringLiteral(" where [") + u(m_cfg.keyColumn) + QStringLiteral("]=") +
-              QString::number(currentKey());
-    RecordsetPtr rs = ExecuteSql(SqlText, SqlMessage);
-    if (IsSqlError(SqlMessage) || !rs) {
-        Prompt::error(SqlMessage);
-        return;
-    }
     // By key, exactly one row: another entry of the same name stays as it is.
-    if (rs->RecordCount() != 1) {
-        Prompt::error(kRowGone);
+    if (const Records::WriteResult w = store().rename(currentKey(), name); !w.ok) {
+        Prompt::error(w.message);
         return;
     }
-    if (!rs->SetValue(0, name) || !rs->Update()) {
-        Prompt::error(rs->LastError());
-        return;
-    }
-    rs->Close();
     if (m_sel)
         m_sel->clear();
     if (m_del)
@@ -224,21 +202,12 @@ void ClassListEditor::remove() {
                         QStringLiteral("信息"), Prompt::Icon::Information,
                         Prompt::Buttons::OkCancel) != Prompt::Answer::Ok)
         return;
-    SqlMessage.clear();
-    SqlText = QStringLiteral("select * from ") + tableName() + QStringLiteral(" where [") +
-              u(m_cfg.keyColumn) + QStringLiteral("]=") + QString::number(currentKey());
-    RecordsetPtr rs = ExecuteSql(SqlText, SqlMessage);
-    if (IsSqlError(SqlMessage) || !rs) {
-        Prompt::error(SqlMessage);
+    // An entry already gone is said and the list reloaded; a failed delete changes nothing.
+    const Records::DeleteResult d = store().remove(currentKey());
+    if (d.status != Records::DeleteStatus::Deleted)
+        Prompt::error(d.message);
+    if (d.status == Records::DeleteStatus::Failed)
         return;
-    }
-    if (rs->RecordCount() < 1) {
-        Prompt::error(kRowGone);
-    } else if (!rs->Delete()) {
-        Prompt::error(rs->LastError());
-        return;
-    }
-    rs->Close();
     if (m_sel)
         m_sel->clear();
     if (m_del)

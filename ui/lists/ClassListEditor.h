@@ -2,6 +2,8 @@
 // The shared body of the three classification editors: a grid of one table (key, name) with
 // add, rename and delete, and, for the company kinds and industries, a selection area that
 // returns a name into the company dialog that opened it.
+#include "records/ClassList.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -25,8 +27,6 @@ public:
         const char* dialogName;
         const char* caption;
         const char* table;
-        const char* keyColumn;
-        const char* nameColumn;
         const char* gridName;
         // Selection area; dialog without one when selFrame is null.
         const char* selFrame;
@@ -65,6 +65,7 @@ private:
     long currentKey() const;
     QString currentName() const;
     QString tableName() const;
+    Records::ClassStore store() const;
 
     const Config& m_cfg;
     QPointer<QWidget> m_opener;

@@ -7,8 +7,6 @@ const ClassListEditor::Config kConfig = {
     "frmCKind",
     "企业性质",
     "企业性质",
-    "性质编号",
-    "性质名称",
     "grdKind",
     "fraSelKind",
     "选择企业性质",

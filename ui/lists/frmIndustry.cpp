@@ -7,8 +7,6 @@ const ClassListEditor::Config kConfig = {
     "frmIndustry",
     "企业行业",
     "企业行业",
-    "行业编号",
-    "行业名称",
     "grdIndustry",
     "fraSelIndustry",
     "选择行业名称",

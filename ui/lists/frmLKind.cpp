@@ -5,8 +5,6 @@ const ClassListEditor::Config kConfig = {
     "frmLKind",
     "联系人性质设置",
     "联系人性质",
-    "性质编号",
-    "性质名称",
     "grdKind",
     nullptr,
     nullptr,

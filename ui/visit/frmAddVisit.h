@@ -9,5 +9,5 @@ public:
     explicit frmAddVisit(QWidget* parent = nullptr);
 
 protected:
-    std::shared_ptr<Recordset> openTarget() override;
+    Records::WriteResult write(Records::VisitRecord& r) override;
 };

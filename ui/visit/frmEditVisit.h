@@ -11,7 +11,7 @@ public:
     long visitId() const { return m_id; }
 
 protected:
-    std::shared_ptr<Recordset> openTarget() override;
+    Records::WriteResult write(Records::VisitRecord& r) override;
 
 private:
     long m_id;

@@ -3,8 +3,8 @@
 #include "core/Clock.h"
 #include "core/DateText.h"
 #include "core/Prompt.h"
-#include "core/Recordset.h"
 #include "core/ui/WindowHelpers.h"
+#include "records/VisitRecord.h"
 #include "ui/company/frmSelectCompany.h"
 #include "ui/contact/frmSelectLinkMan.h"
 #include "ui/visit/VisitQuery.h"
@@ -20,6 +20,7 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 QString nonNull(const QString& s) {
@@ -347,75 +348,39 @@ void frmVisitForm::save() {
         if (e->toPlainText() != e->toPlainText().trimmed())
             e->setPlainText(e->toPlainText().trimmed());
 
-    auto empty = [](const QLineEdit* e) { return e->text().trimmed().isEmpty(); };
-    if (empty(txtLinkMan[0]) || empty(txtLinkMan[1]) || empty(txtVisitor)) {
-        Prompt::error(QStringLiteral("受访人/责任人/实施人员为必填项目！"));
-        focusNextStep(-1, true);
-        return;
-    }
-    if (empty(txtVisitStart) || empty(txtVisitEnd)) {
-        Prompt::error(QStringLiteral("您还没有填写约会时间！"));
-        focusNextStep(-1, true);
-        return;
-    }
-    if (cboRemind->currentText() == QStringLiteral("需要提醒") &&
-        (empty(txtRemindStart) || empty(txtRemindEnd))) {
-        Prompt::error(QStringLiteral("您还没有填写提醒时间！"));
-        findChild<QWidget*>(empty(txtRemindStart) ? QStringLiteral("dpRemindStart")
-                                                  : QStringLiteral("dpRemindEnd"))
-            ->setFocus();
-        return;
-    }
-    // Every date box is checked before anything is written; an empty one stores Null.
-    QHash<QString, QVariant> dates;
-    for (const DateBox& d : m_dates) {
-        const QString text = d.box->text().trimmed();
-        if (text.isEmpty()) {
-            dates.insert(QString::fromUtf8(d.column), QVariant());
-            continue;
-        }
-        const auto date = DateText::parse(text);
-        if (!date) {
-            Prompt::error(QString::fromUtf8(d.column) + QStringLiteral("“") + text +
-                          QStringLiteral("”不是有效的日期，请用右边的按钮选择日期。"));
-            d.picker->setFocus();
-            return;
-        }
-        dates.insert(QString::fromUtf8(d.column), QVariant(*date));
-    }
+    Records::VisitRecord r;
+    r.setVisitedCompany(nonNull(txtVisited->text()));
+    r.setVisitedPerson(nonNull(txtLinkMan[0]->text()));
+    r.setCompany(nonNull(txtVisit->text()));
+    r.setImplementers(nonNull(txtVisitor->text()));
+    r.setResponsible(nonNull(txtLinkMan[1]->text()));
+    r.setDone(nonNull(cboOver->currentText()));
+    r.setImportance(nonNull(cboImportant->currentText()));
+    r.setRemind(nonNull(cboRemind->currentText()));
+    r.setIntent(nonNull(txtIntent->text()));
+    r.setPlan(nonNull(txtProject->toPlainText()));
+    r.setResult(nonNull(txtNote->toPlainText()));
+    // An empty date box stores Null.
+    for (const DateBox& d : m_dates)
+        r.setValue(QString::fromUtf8(d.column), Records::textOrNull(d.box->text()));
 
-    const auto rs = openTarget();
-    if (!rs)
-        return;
-    const std::pair<const char*, QVariant> values[] = {
-        {"受访单位", nonNull(txtVisited->text())},
-        {"受访人", nonNull(txtLinkMan[0]->text())},
-        {"实施单位", nonNull(txtVisit->text())},
-        {"实施人员", nonNull(txtVisitor->text())},
-        {"责任人", nonNull(txtLinkMan[1]->text())},
-        {"登记时间", dates.value(QStringLiteral("登记时间"))},
-        {"完成标志", nonNull(cboOver->currentText())},
-        {"重要程度", nonNull(cboImportant->currentText())},
-        {"工作开始时间", dates.value(QStringLiteral("工作开始时间"))},
-        {"工作结束时间", dates.value(QStringLiteral("工作结束时间"))},
-        {"需要提醒", nonNull(cboRemind->currentText())},
-        {"开始提醒时间", dates.value(QStringLiteral("开始提醒时间"))},
-        {"结束提醒时间", dates.value(QStringLiteral("结束提醒时间"))},
-        {"拜访事项", nonNull(txtIntent->text())},
-        {"工作方案", nonNull(txtProject->toPlainText())},
-        {"内容结果", nonNull(txtNote->toPlainText())},
-    };
-    for (const auto& [column, value] : values) {
-        if (!rs->SetValue(QString::fromUtf8(column), value)) {
-            rs->CancelUpdate();
-            Prompt::error(rs->LastError());
-            return;
-        }
-    }
-    if (!rs->Update()) {
-        Prompt::error(rs->LastError());
+    const Records::WriteResult w = write(r);
+    if (!w.ok) {
+        Prompt::error(w.message);
+        focusProblem(w.field);
         return;
     }
-    rs->Close();
     accept();
+}
+
+void frmVisitForm::focusProblem(const QString& column) {
+    if (column.isEmpty())
+        return;
+    const auto date = std::find_if(m_dates.cbegin(), m_dates.cend(),
+                                   [&](const DateBox& d) { return QString::fromUtf8(d.column) == column; });
+    const bool workDate = column == QStringLiteral("工作开始时间") || column == QStringLiteral("工作结束时间");
+    if (date != m_dates.cend() && (!workDate || !date->box->text().trimmed().isEmpty()))
+        date->picker->setFocus(); // a date that is no date, or a missing reminder date
+    else
+        focusNextStep(-1, true); // a required person or work date
 }

@@ -2,6 +2,8 @@
 // What the visit add and edit dialogs share: the fields of one row of [拜访], the pickers, the
 // checks and the save. The two dialogs differ only in caption, defaults, picker tags and the
 // row they write.
+#include "records/VisitRecord.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -9,7 +11,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class Recordset;
 
 namespace VisitUi {
 class DatePicker;
@@ -34,8 +35,8 @@ protected:
     frmVisitForm(QWidget* parent, Kind kind);
     void showEvent(QShowEvent* e) override;
 
-    // Opens the recordset positioned where the values go; false after telling the user.
-    virtual std::shared_ptr<Recordset> openTarget() = 0;
+    // Adds or changes the row; the result says what went wrong.
+    virtual Records::WriteResult write(Records::VisitRecord& r) = 0;
 
     QLineEdit* txtVisited;
     QLineEdit* txtVisit;
@@ -69,6 +70,8 @@ private:
     // Focuses the first empty step after step `after` (-1: from the start).
     void focusNextStep(int after, bool requiredOnly = false);
     void save();
+    // Puts the focus where the column `column` is corrected.
+    void focusProblem(const QString& column);
     void markDirty() { IsDirty = true; }
 
     Kind m_kind;

@@ -7,11 +7,12 @@
 #include "core/Maintenance.h"
 #include "core/NumberText.h"
 #include "core/Prompt.h"
-#include "core/Sound.h"
 #include "core/modDBCommand.h"
 #include "core/ui/FillGrid.h"
 #include "core/ui/Grid.h"
 #include "core/ui/WindowHelpers.h"
+#include "records/ConfirmDelete.h"
+#include "records/VisitRecord.h"
 #include "ui/visit/VisitQuery.h"
 #include "ui/visit/VisitWidgets.h"
 #include "ui/visit/frmAddVisit.h"
@@ -245,27 +246,12 @@ void mdiVisit::deleteVisit() {
     if (row < 1 || grdVisitList->TextMatrix(row, 0).isEmpty())
         return;
     const QString number = grdVisitList->TextMatrix(row, 0);
-    if (Prompt::message(QStringLiteral("你确定要删除编号为 ") + number + QStringLiteral(" 的日程信息吗？"),
-                        QStringLiteral("提示"), Prompt::Icon::Information,
-                        Prompt::Buttons::OkCancel) != Prompt::Answer::Ok)
+    const qint64 id = number.toLongLong();
+    const auto status =
+        Records::confirmAndDelete(QStringLiteral("你确定要删除编号为 ") + number + QStringLiteral(" 的日程信息吗？"),
+                                  [id] { return Records::VisitStore().remove(id); });
+    // A failed delete leaves the list as it is, with the row still selected.
+    if (!status || *status == Records::DeleteStatus::Failed)
         return;
-    SqlMessage.clear();
-    SqlText = QStringLiteral("select * from [拜访] where [ID]=") + QString::number(number.toLong());
-    auto rs = ExecuteSql(SqlText, SqlMessage);
-    if (IsSqlError(SqlMessage) || !rs) {
-        Prompt::error(SqlMessage);
-        return;
-    }
-    if (rs->RecordCount() < 1) {
-        Prompt::error(QStringLiteral("查询错误: 编号为 ") + number + QStringLiteral(" 的日程信息已不存在。"));
-    } else {
-        rs->MoveFirst();
-        if (!rs->Delete()) {
-            Prompt::error(rs->LastError());
-            return;
-        }
-        PlayWave(WaveFiles.value(2));
-    }
-    rs->Close();
     FillGrid(*grdVisitList, kTable, QString());
 }
