@@ -1,4 +1,4 @@
-#include "ui/company/TextBox.h"
+#include "core/ui/TextBox.h"
 
 #include <QEvent>
 #include <QLineEdit>
