@@ -20,8 +20,8 @@
 #include "ui/lists/ListsMenu.h"
 #define TOBRIN_LISTS 1
 #endif
-#if __has_include("ui/lists/QueryMenu.h")
-#include "ui/lists/QueryMenu.h"
+#if __has_include("ui/queries/QueryMenu.h")
+#include "ui/queries/QueryMenu.h"
 #define TOBRIN_QUERIES 1
 #endif
 #if __has_include("ui/main/MaintenanceMenu.h")

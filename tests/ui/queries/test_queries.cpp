@@ -1,11 +1,11 @@
 #include "core/ui/Grid.h"
-#include "ui/company/mdiCompany.h"
-#include "ui/contact/mdiLinkMan.h"
-#include "ui/lists/QueryWindow.h"
-#include "ui/main/mdiTobrin.h"
-#include "app/Wiring.h"
 #include "tests/support/FakePrompt.h"
 #include "tests/support/TempHome.h"
+#include "ui/company/mdiCompany.h"
+#include "ui/contact/mdiLinkMan.h"
+#include "ui/main/mdiTobrin.h"
+#include "ui/queries/QueryMenu.h"
+#include "ui/queries/QueryWindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -72,7 +72,7 @@ void TestQueries::init() {
     m_home = std::make_unique<TempHome>();
     QVERIFY(m_home->ok());
     QVERIFY(m_home->raw(QString::fromUtf8(kFixture)));
-    WireMainMenu(*mdiTobrin::instance());
+    WireQueryMenu(*mdiTobrin::instance());
 }
 
 void TestQueries::cleanup() {

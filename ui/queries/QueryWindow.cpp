@@ -1,4 +1,4 @@
-#include "ui/lists/QueryWindow.h"
+#include "ui/queries/QueryWindow.h"
 
 #include "core/AppSettings.h"
 #include "core/DateText.h"

@@ -1,7 +1,7 @@
-#include "ui/lists/QueryMenu.h"
+#include "ui/queries/QueryMenu.h"
 
-#include "ui/lists/QueryWindow.h"
 #include "ui/main/mdiTobrin.h"
+#include "ui/queries/QueryWindow.h"
 
 void WireQueryMenu(mdiTobrin& window) {
     window.wire(QStringLiteral("mnuCompanyQuery"), [&window] { window.showChild<mdiCompanyQuery>(); });
