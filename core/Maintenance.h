@@ -1,7 +1,7 @@
 #pragma once
 // Whole-file work on Tobrin.dat: dated backups, restore from a checked copy, compaction. Every
 // file that is replaced is written beside its target, synced and renamed over it, so a failure at
-// any point leaves the old file as it was. No widgets here; ui/main/Maintenance.h asks and reports.
+// any point leaves the old file as it was. No widgets here; ui/main/MaintenanceCommands.h asks and reports.
 #include <QObject>
 #include <QString>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "ui/main/Maintenance.h"
+#include "ui/main/MaintenanceCommands.h"
 
 #include "core/Maintenance.h"
 #include "core/Prompt.h"
@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QProgressDialog>
 
-namespace Maintenance {
+namespace MaintenanceCommands {
 namespace {
 
 const QString kDone = QStringLiteral("操作完毕！");
@@ -31,7 +31,7 @@ public:
     }
     ~ProgressBox() { m_dialog.close(); }
 
-    Progress callback() {
+    Maintenance::Progress callback() {
         return [this](qint64 done, qint64 total) {
             m_dialog.setValue(total > 0 ? int(qMin<qint64>(1000, done * 1000 / total)) : 0);
         };
@@ -49,20 +49,20 @@ void RunBackup(QWidget* parent) {
     bool ok;
     {
         ProgressBox box(parent, QStringLiteral("正在备份数据库……"));
-        ok = writeBackup(datedBackupPath(), &error, box.callback());
+        ok = Maintenance::writeBackup(Maintenance::datedBackupPath(), &error, box.callback());
     }
     Prompt::message(ok ? kDone : QStringLiteral("备份失败：") + error);
 }
 
 void RunRestore(QWidget* parent) {
-    const QString source = restoreSourcePath();
+    const QString source = Maintenance::restoreSourcePath();
     if (!QFileInfo(source).isFile()) {
         Prompt::message(QStringLiteral("没有备份数据可以用来恢复！"), QStringLiteral("恢复失败"),
                         Prompt::Icon::Warning);
         return;
     }
     QString error;
-    if (!checkDatabase(source, &error)) {
+    if (!Maintenance::checkDatabase(source, &error)) {
         Prompt::message(QStringLiteral("备份数据不能用来恢复：") + error + kUnchanged,
                         QStringLiteral("恢复失败"), Prompt::Icon::Warning);
         return;
@@ -70,23 +70,23 @@ void RunRestore(QWidget* parent) {
     if (Prompt::message(QStringLiteral("你确定要恢复数据库吗？\n该操作将不可逆转！"), QStringLiteral("提醒"),
                         Prompt::Icon::Information, Prompt::Buttons::OkCancel) != Prompt::Answer::Ok)
         return;
-    Result r;
+    Maintenance::Result r;
     {
         ProgressBox box(parent, QStringLiteral("正在恢复数据库……"));
-        r = restoreFrom(source, box.callback());
+        r = Maintenance::restoreFrom(source, box.callback());
     }
     Prompt::message(r.ok ? kDone
                          : QStringLiteral("恢复失败：") + r.error + (r.replaced ? QString() : kUnchanged));
 }
 
 void RunCompact(QWidget* parent) {
-    Result r;
+    Maintenance::Result r;
     {
         ProgressBox box(parent, QStringLiteral("正在压缩数据库……"));
-        r = compact(box.callback());
+        r = Maintenance::compact(box.callback());
     }
     Prompt::message(r.ok ? kDone
                          : QStringLiteral("压缩失败：") + r.error + (r.replaced ? QString() : kUnchanged));
 }
 
-} // namespace Maintenance
+} // namespace MaintenanceCommands

@@ -3,10 +3,10 @@
 // through the prompt service; the file work is in core/Maintenance.h.
 class QWidget;
 
-namespace Maintenance {
+namespace MaintenanceCommands {
 
 void RunBackup(QWidget* parent);
 void RunRestore(QWidget* parent);
 void RunCompact(QWidget* parent);
 
-} // namespace Maintenance
+} // namespace MaintenanceCommands
