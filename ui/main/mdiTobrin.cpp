@@ -157,7 +157,7 @@ void mdiTobrin::addChild(const QString& key, QWidget* w) {
     m_mdi->setActiveSubWindow(sub);
 }
 
-QList<QWidget*> mdiTobrin::children() const {
+QList<QWidget*> mdiTobrin::childWindows() const {
     QList<QWidget*> out;
     for (const auto& sub : m_children)
         if (sub && sub->widget())

@@ -44,7 +44,8 @@ public:
         QMdiSubWindow* sub = m_children.value(QString::fromLatin1(T::staticMetaObject.className()));
         return sub && !sub->isHidden() ? qobject_cast<T*>(sub->widget()) : nullptr;
     }
-    QList<QWidget*> children() const;
+    // The widgets inside the child windows; QObject::children() stays the object tree.
+    QList<QWidget*> childWindows() const;
 
     QMdiArea* mdiArea() const { return m_mdi; }
     QString Tag;

@@ -39,7 +39,7 @@ void TestCompanyMenu::itemsOpenOneListAndTheAddDialog() {
         main->action(QString::fromLatin1(item))->trigger();
         QCOMPARE(main->child<mdiCompany>(), list);
     }
-    QCOMPARE(main->children().size(), 1);
+    QCOMPARE(main->childWindows().size(), 1);
 
     prompt.onDialog([](QDialog& d) {
         need<QLineEdit>(&d, "txtName")->setText(QStringLiteral("菜单添加"));
