@@ -22,21 +22,18 @@ bool isOpen();
 // Changes each time the shared handle is closed, so older recordsets know their handle is gone.
 quint64 generation();
 
-// Runs `body` inside BEGIN IMMEDIATE … COMMIT; rolls back when it returns false.
-template <typename F> bool transaction(sqlite3* db, QString* error, F&& body) {
+// Runs `body` inside BEGIN IMMEDIATE … COMMIT; rolls back when it returns false. A rollback that
+// fails leaves the transaction open (later writes fail too), so its reason joins `error`.
+template <typename F> [[nodiscard]] bool transaction(sqlite3* db, QString* error, F&& body) {
     if (!SqlCipher::exec(db, "BEGIN IMMEDIATE;", error))
         return false;
-    if (!body()) {
-        QString ignored;
-        SqlCipher::exec(db, "ROLLBACK;", &ignored);
-        return false;
-    }
-    if (!SqlCipher::exec(db, "COMMIT;", error)) {
-        QString ignored;
-        SqlCipher::exec(db, "ROLLBACK;", &ignored);
-        return false;
-    }
-    return true;
+    if (body() && SqlCipher::exec(db, "COMMIT;", error))
+        return true;
+    // The engine may have rolled back on its own already (a full disk, for one).
+    QString why;
+    if (!sqlite3_get_autocommit(db) && !SqlCipher::exec(db, "ROLLBACK;", &why))
+        *error += QStringLiteral("\n") + why;
+    return false;
 }
 
 } // namespace Database

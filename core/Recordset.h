@@ -46,11 +46,11 @@ public:
     static QString Text(const QVariant& v);
 
     // Sets a field of the current or new row; written by Update. False for an unknown field.
-    bool SetValue(const QString& name, const QVariant& v);
-    bool SetValue(int i, const QVariant& v);
+    [[nodiscard]] bool SetValue(const QString& name, const QVariant& v);
+    [[nodiscard]] bool SetValue(int i, const QVariant& v);
     void AddNew();
-    bool Update();
-    bool Delete();
+    [[nodiscard]] bool Update();
+    [[nodiscard]] bool Delete();
     void CancelUpdate();
     void Close();
     bool IsOpen() const { return m_open; }

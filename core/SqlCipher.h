@@ -28,10 +28,10 @@ DbHandle open(const QString& path, const QByteArray& key, bool create, QString* 
 Statement prepare(sqlite3* db, const QString& sql, QString* error);
 
 // Binds a value: null → NULL, bool → 0/1, QDate → ISO text, integers, doubles, anything else as text.
-bool bind(sqlite3_stmt* st, int index, const QVariant& value);
+[[nodiscard]] bool bind(sqlite3_stmt* st, int index, const QVariant& value);
 
 // Runs statements with no result rows (several allowed), e.g. BEGIN/COMMIT.
-bool exec(sqlite3* db, const char* sql, QString* error);
+[[nodiscard]] bool exec(sqlite3* db, const char* sql, QString* error);
 
 QString lastError(sqlite3* db);
 

@@ -63,8 +63,7 @@ QString Write(const QString& encoded) {
     Row row = openRow();
     if (!row.rs)
         return row.error;
-    row.rs->SetValue(Column, encoded);
-    if (!row.rs->Update()) {
+    if (!row.rs->SetValue(Column, encoded) || !row.rs->Update()) {
         const QString error = row.rs->LastError();
         row.rs->Close();
         return error.isEmpty() ? QStringLiteral("查询错误: 密码没有保存") : error;

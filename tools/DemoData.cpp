@@ -19,8 +19,12 @@ bool insert(sqlite3* db, const QString& table, const QStringList& cols, const QV
         db, QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)").arg(table, names.join(','), marks.join(',')), error);
     if (!st)
         return false;
-    for (int i = 0; i < values.size(); ++i)
-        SqlCipher::bind(st.get(), i + 1, values[i]);
+    for (int i = 0; i < values.size(); ++i) {
+        if (!SqlCipher::bind(st.get(), i + 1, values[i])) {
+            *error = SqlCipher::lastError(db);
+            return false;
+        }
+    }
     if (sqlite3_step(st.get()) != SQLITE_DONE) {
         *error = SqlCipher::lastError(db);
         return false;

@@ -31,8 +31,12 @@ bool fill(const QString& db, int contacts, int remindEvery, QString* error) {
                                     QStringLiteral("北京市海淀区中关村大街%1号").arg(i), QStringLiteral("1380000%1").arg(i),
                                     QStringLiteral("user%1@example.cn").arg(i), "北京", QDate(1960 + i % 40, 1 + i % 12, 1 + i % 28),
                                     i % remindEvery == 0 ? "提醒" : "不提醒", i % 20 + 1, QStringLiteral("公司%1").arg(i % 20), "备注文字"};
-            for (int c = 0; c < v.size(); ++c)
-                SqlCipher::bind(st.get(), c + 1, v[c]);
+            for (int c = 0; c < v.size(); ++c) {
+                if (!SqlCipher::bind(st.get(), c + 1, v[c])) {
+                    *error = SqlCipher::lastError(h.get());
+                    return false;
+                }
+            }
             if (sqlite3_step(st.get()) != SQLITE_DONE) {
                 *error = SqlCipher::lastError(h.get());
                 return false;
@@ -66,8 +70,12 @@ bool addVisits(int visits, const QDate& around) {
                                     "未完成", "普通", start, start.addDays(1), remind ? "需要提醒" : "不需提醒",
                                     remind ? QVariant(start.addDays(-3)) : QVariant(), remind ? QVariant(start) : QVariant(),
                                     QStringLiteral("拜访%1").arg(i), "方案", ""};
-            for (int c = 0; c < v.size(); ++c)
-                SqlCipher::bind(st.get(), c + 1, v[c]);
+            for (int c = 0; c < v.size(); ++c) {
+                if (!SqlCipher::bind(st.get(), c + 1, v[c])) {
+                    error = SqlCipher::lastError(h.get());
+                    return false;
+                }
+            }
             if (sqlite3_step(st.get()) != SQLITE_DONE) {
                 error = SqlCipher::lastError(h.get());
                 return false;
@@ -97,8 +105,12 @@ bool addCompanies(int companies) {
             const QVariantList v = {cities[i % 10] + QStringLiteral("第%1贸易有限公司").arg(i), QStringLiteral("MY"),
                                     "民营企业", "贸易", QStringLiteral("人民路%1号").arg(i), QStringLiteral("010-8%1").arg(i),
                                     QStringLiteral("www.c%1.cn").arg(i), QStringLiteral("法人%1").arg(i), "进出口"};
-            for (int c = 0; c < v.size(); ++c)
-                SqlCipher::bind(st.get(), c + 1, v[c]);
+            for (int c = 0; c < v.size(); ++c) {
+                if (!SqlCipher::bind(st.get(), c + 1, v[c])) {
+                    error = SqlCipher::lastError(h.get());
+                    return false;
+                }
+            }
             if (sqlite3_step(st.get()) != SQLITE_DONE) {
                 error = SqlCipher::lastError(h.get());
                 return false;

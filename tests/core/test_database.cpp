@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -30,11 +31,10 @@ qlonglong addCompany(const QString& name) {
     if (!rs)
         return -1;
     rs->AddNew();
-    rs->SetValue(QStringLiteral("企业名称"), name);
-    rs->SetValue(QStringLiteral("名称首拼"), QStringLiteral("X"));
-    rs->SetValue(QStringLiteral("企业性质"), QStringLiteral("国有企业"));
-    rs->SetValue(QStringLiteral("企业行业"), QStringLiteral("软件"));
-    if (!rs->Update())
+    if (!rs->SetValue(QStringLiteral("企业名称"), name) ||
+        !rs->SetValue(QStringLiteral("名称首拼"), QStringLiteral("X")) ||
+        !rs->SetValue(QStringLiteral("企业性质"), QStringLiteral("国有企业")) ||
+        !rs->SetValue(QStringLiteral("企业行业"), QStringLiteral("软件")) || !rs->Update())
         return -1;
     return rs->Value(0).toLongLong();
 }
@@ -58,6 +58,8 @@ private Q_SLOTS:
     void dateLiteralsAndLike();
     void singleStatementOnly();
     void connectionClosedUnderRecordset();
+    void transactionEnds_data();
+    void transactionEnds();
 };
 
 void TestDatabase::schemaColumnsInOrder() {
@@ -223,7 +225,7 @@ void TestDatabase::refusedWriteChangesNothing() {
         "CREATE TRIGGER no_insert BEFORE INSERT ON [企业] BEGIN SELECT RAISE(ABORT, '只读'); END;"
         "CREATE TRIGGER no_delete BEFORE DELETE ON [企业] BEGIN SELECT RAISE(ABORT, '只读'); END;")));
     auto rs = query(QStringLiteral("select * from [企业] where [企业编号]=%1").arg(id));
-    rs->SetValue(QStringLiteral("企业名称"), QStringLiteral("乙"));
+    QVERIFY(rs->SetValue(QStringLiteral("企业名称"), QStringLiteral("乙")));
     QVERIFY(!rs->Update());
     QVERIFY(rs->LastError().startsWith(QStringLiteral("查询错误: ")));
     QCOMPARE(rs->Value(1).toString(), QStringLiteral("甲"));
@@ -242,7 +244,7 @@ void TestDatabase::rowDeletedBehindRecordset() {
     QString m;
     ExecuteSql(QStringLiteral("delete from [企业] where [企业编号]=%1").arg(id), m);
     QCOMPARE(m, QStringLiteral("delete query successful"));
-    rs->SetValue(QStringLiteral("企业名称"), QStringLiteral("乙"));
+    QVERIFY(rs->SetValue(QStringLiteral("企业名称"), QStringLiteral("乙")));
     QVERIFY(!rs->Update());
     QVERIFY(!rs->Delete());
     QCOMPARE(query(QStringLiteral("select * from [企业]"))->RecordCount(), 0);
@@ -291,9 +293,9 @@ void TestDatabase::dateLiteralsAndLike() {
     QVERIFY(home.ok());
     auto rs = query(QStringLiteral("select * from [联系人] where [联系人编号]=0"));
     rs->AddNew();
-    rs->SetValue(QStringLiteral("姓名"), QStringLiteral("张三"));
-    rs->SetValue(QStringLiteral("生日"), QDate(1980, 5, 17));
-    rs->SetValue(QStringLiteral("生日提醒"), QStringLiteral("提醒"));
+    QVERIFY(rs->SetValue(QStringLiteral("姓名"), QStringLiteral("张三")));
+    QVERIFY(rs->SetValue(QStringLiteral("生日"), QDate(1980, 5, 17)));
+    QVERIFY(rs->SetValue(QStringLiteral("生日提醒"), QStringLiteral("提醒")));
     QVERIFY(rs->Update());
     QCOMPARE(rs->Value(QStringLiteral("生日")).toDate(), QDate(1980, 5, 17));
     QCOMPARE(query(QStringLiteral("select * from [联系人] where [生日]=#1980-5-17#"))->RecordCount(), 1);
@@ -328,9 +330,54 @@ void TestDatabase::connectionClosedUnderRecordset() {
     const qlonglong id = addCompany(QStringLiteral("甲"));
     auto rs = query(QStringLiteral("select * from [企业] where [企业编号]=%1").arg(id));
     Database::closeShared();
-    rs->SetValue(QStringLiteral("企业名称"), QStringLiteral("乙"));
+    QVERIFY(rs->SetValue(QStringLiteral("企业名称"), QStringLiteral("乙")));
     QVERIFY(!rs->Update());
     QCOMPARE(query(QStringLiteral("select * from [企业]"))->Value(1).toString(), QStringLiteral("甲"));
+}
+
+void TestDatabase::transactionEnds_data() {
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("body done") << "done" << true << "";
+    QTest::newRow("body refuses") << "refuse" << false << "body";
+    // The engine ends the transaction itself on some errors: no rollback error may join the body's.
+    QTest::newRow("engine rolled back") << "rollback" << false << "body";
+    QTest::newRow("commit refused") << "orphan" << false << "FOREIGN KEY constraint failed";
+}
+
+void TestDatabase::transactionEnds() {
+    QFETCH(QString, ending);
+    QFETCH(bool, done);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QString e;
+    auto db = SqlCipher::open(dir.filePath(QStringLiteral("t.db")), "k", true, &e);
+    QVERIFY2(db, qPrintable(e));
+    QVERIFY(SqlCipher::exec(db.get(),
+                            "PRAGMA foreign_keys=ON; CREATE TABLE p(id INTEGER PRIMARY KEY);"
+                            "CREATE TABLE c(p INTEGER REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED);",
+                            &e));
+    auto count = [&] {
+        auto st = SqlCipher::prepare(db.get(), QStringLiteral("SELECT count(*) FROM c"), &e);
+        return st && sqlite3_step(st.get()) == SQLITE_ROW ? sqlite3_column_int(st.get(), 0) : -1;
+    };
+    QString message;
+    const bool ok = Database::transaction(db.get(), &message, [&] {
+        if (!SqlCipher::exec(
+                db.get(), ending == "orphan" ? "INSERT INTO c VALUES (7);" : "INSERT INTO c VALUES (NULL);",
+                &message))
+            return false;
+        if (ending == "rollback" && !SqlCipher::exec(db.get(), "ROLLBACK;", &message))
+            return false;
+        if (ending == "refuse" || ending == "rollback")
+            message = QStringLiteral("body");
+        return ending == "done" || ending == "orphan";
+    });
+    QCOMPARE(ok, done);
+    QCOMPARE(message, error);
+    QCOMPARE(count(), done ? 1 : 0);
+    QVERIFY(sqlite3_get_autocommit(db.get())); // nothing left open for the next write
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

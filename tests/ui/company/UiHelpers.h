@@ -49,7 +49,8 @@ inline long addRow(const QString& table, const QString& keyColumn, const QVarian
         return -1;
     rs->AddNew();
     for (auto it = values.begin(); it != values.end(); ++it)
-        rs->SetValue(it.key(), it.value());
+        if (!rs->SetValue(it.key(), it.value()))
+            return -1;
     if (!rs->Update())
         return -1;
     return rs->Value(0).toLongLong();

@@ -52,11 +52,11 @@ qlonglong addCompany(const QString& name) {
     if (!rs)
         return -1;
     rs->AddNew();
-    rs->SetValue(QStringLiteral("企业名称"), name);
-    rs->SetValue(QStringLiteral("名称首拼"), QStringLiteral("X"));
-    rs->SetValue(QStringLiteral("企业性质"), QStringLiteral("国有企业"));
-    rs->SetValue(QStringLiteral("企业行业"), QStringLiteral("软件"));
-    return rs->Update() ? rs->Value(0).toLongLong() : -1;
+    const bool ok = rs->SetValue(QStringLiteral("企业名称"), name) &&
+                    rs->SetValue(QStringLiteral("名称首拼"), QStringLiteral("X")) &&
+                    rs->SetValue(QStringLiteral("企业性质"), QStringLiteral("国有企业")) &&
+                    rs->SetValue(QStringLiteral("企业行业"), QStringLiteral("软件")) && rs->Update();
+    return ok ? rs->Value(0).toLongLong() : -1;
 }
 
 // Company names through the shared connection, as a list window would read them.
