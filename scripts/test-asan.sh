@@ -4,7 +4,7 @@
 # an export step must not touch freed windows, and no logic may read or write out of bounds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTOBRIN_SANITIZE=ON -DTOBRIN_SKIP=""
+cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTOBRIN_SANITIZE=ON
 mapfile -t logic < "$root/build-asan/logic-tests.txt"
 windows=(tray_Exit tray_frmSystray export_frmToExcel)
 tests=("${logic[@]}" "${windows[@]}")

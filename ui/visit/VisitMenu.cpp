@@ -3,21 +3,14 @@
 #include "core/AppSettings.h"
 #include "core/Prompt.h"
 #include "core/ui/FillGrid.h"
+#include "ui/company/mdiCompany.h"
+#include "ui/contact/mdiLinkMan.h"
 #include "ui/main/mdiTobrin.h"
 #include "ui/visit/VisitQuery.h"
 #include "ui/visit/frmAddVisit.h"
 #include "ui/visit/mdiVisit.h"
 
 #include <QLineEdit>
-
-#if __has_include("ui/company/mdiCompany.h")
-#include "ui/company/mdiCompany.h"
-#define TOBRIN_VISIT_COMPANY_HOOKS 1
-#endif
-#if __has_include("ui/contact/mdiLinkMan.h")
-#include "ui/contact/mdiLinkMan.h"
-#define TOBRIN_VISIT_CONTACT_HOOKS 1
-#endif
 
 namespace {
 // Opens the visit list without its own full load, then lists `condition`.
@@ -60,12 +53,8 @@ void WireVisitMenu(mdiTobrin& window) {
     });
     window.wire(QStringLiteral("mnuVisitEdit"), [&window] { window.showChild<mdiVisit>(); });
     window.wire(QStringLiteral("mnuVisitDel"), [&window] { window.showChild<mdiVisit>(); });
-#ifdef TOBRIN_VISIT_COMPANY_HOOKS
     mdiCompany::ShowVisits = ShowCompanyVisits;
     mdiCompany::AddVisit = AddCompanyVisit;
-#endif
-#ifdef TOBRIN_VISIT_CONTACT_HOOKS
     mdiLinkMan::ShowVisits = ShowContactVisits;
     mdiLinkMan::AddVisit = AddContactVisit;
-#endif
 }

@@ -5,21 +5,14 @@
 #include "core/Sound.h"
 #include "tests/support/FakeClock.h"
 #include "tests/ui/visit/VisitFixture.h"
+#include "ui/company/mdiCompany.h"
+#include "ui/contact/mdiLinkMan.h"
 #include "ui/main/mdiTobrin.h"
 #include "ui/visit/VisitMenu.h"
 #include "ui/visit/mdiVisit.h"
 
 #include <QAction>
 #include <QMdiArea>
-
-#if __has_include("ui/company/mdiCompany.h")
-#include "ui/company/mdiCompany.h"
-#define HAVE_COMPANY_LIST 1
-#endif
-#if __has_include("ui/contact/mdiLinkMan.h")
-#include "ui/contact/mdiLinkMan.h"
-#define HAVE_CONTACT_LIST 1
-#endif
 
 using namespace fixture;
 
@@ -458,11 +451,8 @@ void TestVisitList::companyVisits() {
 
 void TestVisitList::hooksOfOtherLists() {
     WireMainMenu(*mdiTobrin::instance());
-#ifdef HAVE_COMPANY_LIST
     QVERIFY(mdiCompany::ShowVisits);
     QVERIFY(mdiCompany::AddVisit);
-#endif
-#ifdef HAVE_CONTACT_LIST
     QVERIFY(mdiLinkMan::ShowVisits);
     QVERIFY(mdiLinkMan::AddVisit);
     TempHome home;
@@ -471,10 +461,6 @@ void TestVisitList::hooksOfOtherLists() {
     FakePrompt prompt;
     mdiLinkMan::ShowVisits(QStringLiteral("张三"));
     QCOMPARE(keys(mdiTobrin::instance()->child<mdiVisit>()->grid()), QStringLiteral("1,2,3,5"));
-#endif
-#if !defined(HAVE_COMPANY_LIST) || !defined(HAVE_CONTACT_LIST)
-    QSKIP("a list window header is not there yet");
-#endif
 }
 
 void TestVisitList::layoutKeepsButtonsBottomRight() {
