@@ -1,10 +1,12 @@
-// Creates a new Tobrin.dat: the eight tables, the settings row, classification lists and
-// festivals; with --demo also sample companies, contacts and visits.
+// Creates a new Tobrin.dat: the eight tables and those of the migrations at the current version,
+// the settings row, classification lists and festivals; with --demo also sample companies,
+// contacts and visits.
 #include "core/AtomicFile.h"
 #include "core/Database.h"
 #include "core/Schema.h"
 #include "core/SqlCipher.h"
 #include "core/modDBCommand.h"
+#include "records/Migrations.h"
 #include "tools/DemoData.h"
 
 #include <QCoreApplication>
@@ -90,7 +92,8 @@ int main(int argc, char** argv) {
                 if (!SqlCipher::exec(db.get(), Schema::createStatement(t).toUtf8().constData(), &error))
                     return false;
             }
-            return InitDb::fillBase(db.get(), &error) &&
+            // A new file starts at the current version: no backup, nothing to migrate later.
+            return Migrations::applySteps(db.get(), 0, &error) && InitDb::fillBase(db.get(), &error) &&
                    (!demo || InitDb::fillDemo(db.get(), QDate::currentDate(), &error));
         });
         if (!ok)
