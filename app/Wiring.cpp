@@ -2,6 +2,7 @@
 
 #include "calendar/ui/CalendarMenu.h"
 #include "export/ui/ExportMenu.h"
+#include "records/Migrations.h"
 #include "security/ui/SecurityMenu.h"
 #include "tray/ui/TrayMenu.h"
 #include "ui/company/CompanyMenu.h"
@@ -28,6 +29,8 @@ void WireMainMenu(mdiTobrin& window) {
 }
 
 StartupHooks ProgramHooks() {
+    // Start-up and restore bring an older Tobrin.dat up to date and refuse a newer one.
+    Migrations::install();
     StartupHooks hooks;
     AddTrayHooks(hooks);
     // Last: the login keeps a copy of the hooks it completes after a correct password.

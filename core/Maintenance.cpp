@@ -6,6 +6,7 @@
 #include "core/Database.h"
 #include "core/ProgramFolder.h"
 #include "core/Schema.h"
+#include "core/SchemaVersion.h"
 #include "core/SqlCipher.h"
 #include "core/modDBCommand.h"
 
@@ -136,19 +137,63 @@ bool queryInt(sqlite3* db, const QString& sql, qint64* value, QString* error) {
     return true;
 }
 
-// Every one of the eight tables holds the same number of rows in both schemas of `db`.
+// Every table of the main schema, the eight and those migrations added, holds the same number of
+// rows in both schemas of `db`.
 bool sameCounts(sqlite3* db, const QString& other, QString* error) {
-    for (const Schema::Table& t : Schema::tables()) {
+    QStringList names;
+    {
+        auto st = SqlCipher::prepare(
+            db, QStringLiteral("SELECT name FROM main.sqlite_master WHERE type='table'"), error);
+        if (!st)
+            return false;
+        while (sqlite3_step(st.get()) == SQLITE_ROW)
+            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+    }
+    for (const QString& name : names) {
         qint64 a = -1, b = -2;
-        if (!queryInt(db, QStringLiteral("SELECT count(*) FROM main.[%1]").arg(t.name), &a, error) ||
-            !queryInt(db, QStringLiteral("SELECT count(*) FROM %1.[%2]").arg(other, t.name), &b, error))
+        if (!queryInt(db, QStringLiteral("SELECT count(*) FROM main.[%1]").arg(name), &a, error) ||
+            !queryInt(db, QStringLiteral("SELECT count(*) FROM %1.[%2]").arg(other, name), &b, error))
             return false;
         if (a != b) {
-            *error = QStringLiteral("压缩后的数据表 %1 行数不对（%2 ≠ %3）").arg(t.name).arg(b).arg(a);
+            *error = QStringLiteral("压缩后的数据表 %1 行数不对（%2 ≠ %3）").arg(name).arg(b).arg(a);
             return false;
         }
     }
     return true;
+}
+
+// sqlcipher_export leaves the copy at user_version 0: the version goes over by hand.
+bool copyVersion(sqlite3* db, const QString& other, QString* error) {
+    qint64 version = 0;
+    if (!queryInt(db, QStringLiteral("PRAGMA main.user_version"), &version, error))
+        return false;
+    const QByteArray sql = QStringLiteral("PRAGMA %1.user_version = %2;").arg(other).arg(version).toUtf8();
+    return SqlCipher::exec(db, sql.constData(), error);
+}
+
+// Copies the file `source` to `shownTarget` through a temporary beside it; the folder is made
+// when missing.
+bool copyFile(const QString& source, const QString& shownTarget, QString* error) {
+    const QString folder = QFileInfo(shownTarget).absolutePath();
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+        *error = QStringLiteral("不能建立文件夹 %1").arg(folder);
+        return false;
+    }
+    AtomicFile out(shownTarget, AtomicFile::Existing::Replace);
+    return openFor(out, error) && copyBytes(source, out, shownTarget, error, {}) && commitReplace(out, error);
+}
+
+// A restored copy from an older version gets this version's tables before it replaces
+// Tobrin.dat, backed up first as it came; a failure leaves Tobrin.dat as it was.
+bool upgradeCopy(const QString& path, QString* error) {
+    QString e;
+    auto db = SqlCipher::open(path, databaseKey(), false, &e);
+    if (!db) {
+        *error = QStringLiteral("不能打开 %1：%2").arg(path, e);
+        return false;
+    }
+    return SchemaVersion::bringUpToDate(
+        db.get(), [&](QString* why) { return copyFile(path, SchemaVersion::backupPath(), why); }, error);
 }
 
 // After a replace: a fresh handle on the new file, the settings read again, the windows told.
@@ -224,6 +269,16 @@ bool checkDatabase(const QString& path, QString* error) {
     qint64 n = 0;
     if (!queryInt(db.get(), QStringLiteral("SELECT count(*) FROM sqlite_master"), &n, &e)) {
         *error = QStringLiteral("%1 不是本程序的数据库，或者密码不同（%2）").arg(path, e);
+        return false;
+    }
+    int version = 0;
+    if (!SchemaVersion::read(db.get(), &version, &e)) {
+        *error = QStringLiteral("不能读取 %1：%2").arg(path, e);
+        return false;
+    }
+    if (const QString refused = SchemaVersion::refusal(version, path + QLatin1Char(' '));
+        !refused.isEmpty()) {
+        *error = refused;
         return false;
     }
     {
@@ -347,7 +402,7 @@ Result restoreFrom(const QString& source, const Progress& progress) {
         return r;
     AtomicFile file(absoluteDbPath(), AtomicFile::Existing::Replace);
     bool ok = openFor(file, &r.error) && copyBytes(source, file, absoluteDbPath(), &r.error, progress) &&
-              checkDatabase(file.tempPath(), &r.error);
+              checkDatabase(file.tempPath(), &r.error) && upgradeCopy(file.tempPath(), &r.error);
     if (ok) {
         Database::closeShared();
         ok = commitReplace(file, &r.error);
@@ -407,7 +462,7 @@ Result compact(const Progress& progress) {
         if (st && !ok)
             e = engineError(db);
         st.reset();
-        ok = ok && sameCounts(db, alias, &e);
+        ok = ok && copyVersion(db, alias, &e) && sameCounts(db, alias, &e);
         QString detachError;
         if (!SqlCipher::exec(db, "DETACH DATABASE tobrin_compact;", &detachError) && ok) {
             e = detachError;

@@ -26,9 +26,10 @@ void removeStaleTemporaries();
 // folder, synced, renamed over `target`; a link is followed). The folder is created when missing.
 bool writeBackup(const QString& target, QString* error, const Progress& progress = {});
 
-// True when `path` opens with the database key and holds the settings row and the eight tables
-// with their columns in order, and the engine finds no damage in it. The error of a damaged file
-// is one line: the first problem and how many there are.
+// True when `path` opens with the database key, is no newer than this program (SchemaVersion),
+// holds the settings row and the eight tables with their columns in order (other tables may be
+// there too), and the engine finds no damage in it. The error of a damaged file is one line: the
+// first problem and how many there are.
 bool checkDatabase(const QString& path, QString* error);
 
 struct Result {
@@ -38,14 +39,15 @@ struct Result {
     QString error;
 };
 
-// Replaces Tobrin.dat with a copy of `source`, which must pass checkDatabase. A linked Tobrin.dat
-// stays a link and its target gets the copy. The shared connection is closed first and reopened
-// after; the settings are read again.
+// Replaces Tobrin.dat with a copy of `source`, which must pass checkDatabase. A copy from an
+// older version is backed up as it came and brought up to date before it takes the place of
+// Tobrin.dat. A linked Tobrin.dat stays a link and its target gets the copy. The shared
+// connection is closed first and reopened after; the settings are read again.
 Result restoreFrom(const QString& source, const Progress& progress = {});
 
-// Rebuilds Tobrin.dat through db.tmp with the same key and copies that over it through a
-// temporary beside Tobrin.dat (beside its target when it is a link). A db.tmp left by an earlier
-// run is removed first.
+// Rebuilds Tobrin.dat through db.tmp with the same key, every table and the version, and copies
+// that over it through a temporary beside Tobrin.dat (beside its target when it is a link). A
+// db.tmp left by an earlier run is removed first.
 Result compact(const Progress& progress = {});
 
 // Emits databaseReplaced() after Tobrin.dat was replaced (restore, compaction) and the shared

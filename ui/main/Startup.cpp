@@ -5,6 +5,7 @@
 #include "core/Maintenance.h"
 #include "core/ProgramFolder.h"
 #include "core/Prompt.h"
+#include "core/SchemaVersion.h"
 #include "core/modDBCommand.h"
 #include "ui/main/frmSplash.h"
 #include "ui/main/mdiTobrin.h"
@@ -121,6 +122,12 @@ StartupResult Startup(const QStringList& arguments, const QString& executableFol
     SqlMessage = LoadAppSettings();
     if (IsSqlError(SqlMessage)) {
         Prompt::error(SqlMessage);
+        ReleaseInstanceLock();
+        return StartupResult::DatabaseError;
+    }
+    // Before the user works: an older file gets the tables this program adds, a newer one is refused.
+    if (QString why; !SchemaVersion::upgradeShared(&why)) {
+        Prompt::error(why + QStringLiteral("\n数据库没有改动。"));
         ReleaseInstanceLock();
         return StartupResult::DatabaseError;
     }
