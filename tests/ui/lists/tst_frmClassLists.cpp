@@ -304,14 +304,14 @@ void TestFrmClassLists::writesRefused_data() {
         return QStringLiteral("CREATE TRIGGER t BEFORE %1 ON [%2] BEGIN SELECT RAISE(ABORT, 'refused'); END")
             .arg(QLatin1String(when), QString::fromUtf8(table));
     };
-    for (const char* w : {"frmCKind", "frmIndustry", "frmLKind"}) {
-        const char* table = editor(QString::fromLatin1(w)).table;
-        QTest::addRow("%s add", w) << QString::fromLatin1(w) << "cmdAdd" << trigger("INSERT", table);
-        QTest::addRow("%s rename", w) << QString::fromLatin1(w) << "cmdEdit" << trigger("UPDATE", table);
-        QTest::addRow("%s delete", w) << QString::fromLatin1(w) << "cmdDel" << trigger("DELETE", table);
-        QTest::addRow("%s rename of a row gone", w)
-            << QString::fromLatin1(w) << "cmdEdit"
-            << QStringLiteral("DELETE FROM [%1] WHERE rowid=1").arg(QString::fromUtf8(table));
+    for (const QString& w : {QStringLiteral("frmCKind"), QStringLiteral("frmIndustry"), QStringLiteral("frmLKind")}) {
+        const char* table = editor(w).table;
+        const QByteArray tag = w.toLatin1();
+        QTest::addRow("%s add", tag.constData()) << w << "cmdAdd" << trigger("INSERT", table);
+        QTest::addRow("%s rename", tag.constData()) << w << "cmdEdit" << trigger("UPDATE", table);
+        QTest::addRow("%s delete", tag.constData()) << w << "cmdDel" << trigger("DELETE", table);
+        QTest::addRow("%s rename of a row gone", tag.constData())
+            << w << "cmdEdit" << QStringLiteral("DELETE FROM [%1] WHERE rowid=1").arg(QString::fromUtf8(table));
     }
 }
 
