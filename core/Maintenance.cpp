@@ -449,9 +449,9 @@ Result compact(const Progress& progress) {
         const QByteArray path = QFile::encodeName(temp);
         const QByteArray key = databaseKey();
         if (st) {
-            sqlite3_bind_text(st.get(), 1, path.constData(), path.size(), SQLITE_TRANSIENT);
-            sqlite3_bind_text(st.get(), 2, key.constData(), key.size(), SQLITE_TRANSIENT);
-            attached = sqlite3_step(st.get()) == SQLITE_DONE;
+            attached = sqlite3_bind_text(st.get(), 1, path.constData(), path.size(), SQLITE_TRANSIENT) == SQLITE_OK &&
+                       sqlite3_bind_text(st.get(), 2, key.constData(), key.size(), SQLITE_TRANSIENT) == SQLITE_OK &&
+                       sqlite3_step(st.get()) == SQLITE_DONE;
             if (!attached)
                 e = engineError(db);
         }

@@ -24,7 +24,7 @@ void removeStaleTemporaries();
 
 // Copies the open database with the engine's backup API into `target` (temporary file in the same
 // folder, synced, renamed over `target`; a link is followed). The folder is created when missing.
-bool writeBackup(const QString& target, QString* error, const Progress& progress = {});
+[[nodiscard]] bool writeBackup(const QString& target, QString* error, const Progress& progress = {});
 
 // True when `path` opens with the database key, is no newer than this program (SchemaVersion),
 // holds the settings row and the eight tables with their columns in order (other tables may be
