@@ -24,7 +24,9 @@ Clock& Clock::get() {
     return installed ? *installed : system;
 }
 
-void Clock::install(Clock* c) { installed = c; }
+void Clock::install(Clock* c) {
+    installed = c;
+}
 
 void Pause(int ms) {
     const Clock& clock = Clock::get();

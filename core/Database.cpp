@@ -39,7 +39,11 @@ void closeShared() {
     openedFor.clear();
 }
 
-bool isOpen() { return static_cast<bool>(handle); }
-quint64 generation() { return gen; }
+bool isOpen() {
+    return static_cast<bool>(handle);
+}
+quint64 generation() {
+    return gen;
+}
 
 } // namespace Database

@@ -4,7 +4,9 @@
 
 namespace DateText {
 
-QString format(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
+QString format(const QDate& d) {
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
 
 namespace {
 // yyyy-MM-dd exactly, without the regular expression: the form every stored date has.

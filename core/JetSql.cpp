@@ -57,7 +57,8 @@ Updatable updatable(const QString& sql) {
     if (!m.hasMatch())
         return {};
     const QString cols = m.captured(1);
-    if (cols.contains(QLatin1Char('(')) || cols.trimmed().startsWith(QLatin1String("distinct"), Qt::CaseInsensitive))
+    if (cols.contains(QLatin1Char('(')) ||
+        cols.trimmed().startsWith(QLatin1String("distinct"), Qt::CaseInsensitive))
         return {};
     QString table = m.captured(2);
     if (table.startsWith(QLatin1Char('[')) || table.startsWith(QLatin1Char('"')))

@@ -449,9 +449,11 @@ Result compact(const Progress& progress) {
         const QByteArray path = QFile::encodeName(temp);
         const QByteArray key = databaseKey();
         if (st) {
-            attached = sqlite3_bind_text(st.get(), 1, path.constData(), path.size(), SQLITE_TRANSIENT) == SQLITE_OK &&
-                       sqlite3_bind_text(st.get(), 2, key.constData(), key.size(), SQLITE_TRANSIENT) == SQLITE_OK &&
-                       sqlite3_step(st.get()) == SQLITE_DONE;
+            attached =
+                sqlite3_bind_text(st.get(), 1, path.constData(), path.size(), SQLITE_TRANSIENT) ==
+                    SQLITE_OK &&
+                sqlite3_bind_text(st.get(), 2, key.constData(), key.size(), SQLITE_TRANSIENT) == SQLITE_OK &&
+                sqlite3_step(st.get()) == SQLITE_DONE;
             if (!attached)
                 e = engineError(db);
         }

@@ -19,5 +19,9 @@ QString ResolveProgramFolder(const QStringList& arguments, const QString& execut
     return executableFolder;
 }
 
-QString ProgramFolder() { return folder; }
-void SetProgramFolder(const QString& f) { folder = f; }
+QString ProgramFolder() {
+    return folder;
+}
+void SetProgramFolder(const QString& f) {
+    folder = f;
+}

@@ -19,16 +19,25 @@ SilentService silent;
 Service* current = nullptr;
 } // namespace
 
-Service& service() { return current ? *current : silent; }
-void install(Service* s) { current = s; }
+Service& service() {
+    return current ? *current : silent;
+}
+void install(Service* s) {
+    current = s;
+}
 
 Answer message(const QString& text, const QString& caption, Icon icon, Buttons buttons) {
     return service().message(text, caption, icon, buttons);
 }
-void error(const QString& text) { service().message(text, QStringLiteral("错误"), Icon::Warning, Buttons::Ok); }
-std::optional<QString> input(const QString& text, const QString& caption, const QString& initial, bool password) {
+void error(const QString& text) {
+    service().message(text, QStringLiteral("错误"), Icon::Warning, Buttons::Ok);
+}
+std::optional<QString> input(const QString& text, const QString& caption, const QString& initial,
+                             bool password) {
     return service().input(text, caption, initial, password);
 }
-int exec(QDialog& dialog) { return service().exec(dialog); }
+int exec(QDialog& dialog) {
+    return service().exec(dialog);
+}
 
 } // namespace Prompt

@@ -19,8 +19,8 @@ public:
     virtual ~Service() = default;
     virtual Answer message(const QString& text, const QString& caption, Icon icon, Buttons buttons) = 0;
     // An input box; nullopt when cancelled.
-    virtual std::optional<QString> input(const QString& text, const QString& caption,
-                                         const QString& initial, bool password) = 0;
+    virtual std::optional<QString> input(const QString& text, const QString& caption, const QString& initial,
+                                         bool password) = 0;
     // Runs a dialog modally and returns its result code (QDialog::Accepted/Rejected).
     virtual int exec(QDialog& dialog) = 0;
 };

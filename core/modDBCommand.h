@@ -17,4 +17,6 @@ QString ConnectionString();
 RecordsetPtr ExecuteSql(const QString& statement, QString& message);
 
 // True when a message from ExecuteSql reports a failure.
-inline bool IsSqlError(const QString& message) { return message.contains(QStringLiteral("查询错误")); }
+inline bool IsSqlError(const QString& message) {
+    return message.contains(QStringLiteral("查询错误"));
+}

@@ -56,7 +56,8 @@ QStringList ClassStore::names(QString* error) {
     QStringList out;
     ClassRecord scratch(table());
     QString e;
-    if (!listValues({}, scratch, [&] { out << scratch.value(0).value_or(QString()); }, &e))
+    if (!listValues(
+            {}, scratch, [&] { out << scratch.value(0).value_or(QString()); }, &e))
         out.clear();
     if (error)
         *error = e;

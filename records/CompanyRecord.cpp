@@ -18,7 +18,11 @@ std::optional<Problem> CompanyRecord::check(Record& r) {
     return detail::normalize(r);
 }
 
-QString CompanyRecord::goneMessage(qint64) { return QStringLiteral("查询错误: 记录已不存在"); }
-QString CompanyRecord::deleteGoneMessage(qint64) { return QStringLiteral("查询错误: 记录已不存在"); }
+QString CompanyRecord::goneMessage(qint64) {
+    return QStringLiteral("查询错误: 记录已不存在");
+}
+QString CompanyRecord::deleteGoneMessage(qint64) {
+    return QStringLiteral("查询错误: 记录已不存在");
+}
 
 } // namespace Records

@@ -5,9 +5,10 @@
 
 namespace Records {
 
-std::optional<DeleteStatus> confirmAndDelete(const QString& question, const std::function<DeleteResult()>& remove, GoneReport gone) {
-    if (Prompt::message(question, QStringLiteral("提示"), Prompt::Icon::Information, Prompt::Buttons::OkCancel) !=
-        Prompt::Answer::Ok)
+std::optional<DeleteStatus> confirmAndDelete(const QString& question,
+                                             const std::function<DeleteResult()>& remove, GoneReport gone) {
+    if (Prompt::message(question, QStringLiteral("提示"), Prompt::Icon::Information,
+                        Prompt::Buttons::OkCancel) != Prompt::Answer::Ok)
         return std::nullopt;
     const DeleteResult r = remove();
     switch (r.status) {

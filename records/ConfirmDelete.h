@@ -10,7 +10,8 @@ namespace Records {
 enum class GoneReport { Show, Silent };
 
 // Nothing when the user said no (nothing was done); what the delete gave otherwise.
-[[nodiscard]] std::optional<DeleteStatus> confirmAndDelete(const QString& question, const std::function<DeleteResult()>& remove,
-                                    GoneReport gone = GoneReport::Show);
+[[nodiscard]] std::optional<DeleteStatus> confirmAndDelete(const QString& question,
+                                                           const std::function<DeleteResult()>& remove,
+                                                           GoneReport gone = GoneReport::Show);
 
 } // namespace Records

@@ -20,15 +20,17 @@ std::optional<Problem> ContactRecord::check(Record& r) {
     if (!detail::isBlank(r.value(10))) {
         const QString birthday = r.value(10)->trimmed();
         if (!DateText::parse(birthday))
-            return Problem{cols[10],
-                           QStringLiteral("生日“%1”不是一个有效的日期，请按 yyyy-MM-dd 填写（例如 1990-02-28），"
-                                          "或者清空它。")
-                               .arg(birthday)};
+            return Problem{
+                cols[10],
+                QStringLiteral("生日“%1”不是一个有效的日期，请按 yyyy-MM-dd 填写（例如 1990-02-28），"
+                               "或者清空它。")
+                    .arg(birthday)};
     }
     if (!detail::isBlank(r.value(17))) {
         const QString id = r.value(17)->trimmed();
         if (!NumberText::toLong(id))
-            return Problem{cols[17], QStringLiteral("所属单位的编号“%1”不是数字，请重新选择所属单位。").arg(id)};
+            return Problem{cols[17],
+                           QStringLiteral("所属单位的编号“%1”不是数字，请重新选择所属单位。").arg(id)};
     }
     return detail::normalize(r);
 }

@@ -44,7 +44,9 @@ Table fromSchema(const QString& name) {
     return t;
 }
 
-bool isBlank(const Text& t) { return !t || t->trimmed().isEmpty(); }
+bool isBlank(const Text& t) {
+    return !t || t->trimmed().isEmpty();
+}
 
 namespace {
 bool wellFormed(const QString& s) {
@@ -69,7 +71,8 @@ std::optional<Problem> normalize(Record& r) {
         if (!v)
             continue;
         if (!wellFormed(*v))
-            return Problem{t.columns[i], QStringLiteral("“%1”中有无法保存的字符，请删除后再保存。").arg(t.columns[i])};
+            return Problem{t.columns[i],
+                           QStringLiteral("“%1”中有无法保存的字符，请删除后再保存。").arg(t.columns[i])};
         QString text = v->trimmed();
         if (t.kinds[i] == Kind::Date) {
             if (text.isEmpty()) {

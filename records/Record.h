@@ -67,6 +67,10 @@ bool isBlank(const Text& t);
 } // namespace Records
 
 // Named accessors for one column.
-#define TOBRIN_COLUMN(getter, setter, index)                                                          \
-    const ::Records::Text& getter() const { return value(index); }                                     \
-    void setter(const ::Records::Text& v) { setValue(index, v); }
+#define TOBRIN_COLUMN(getter, setter, index)                                                                 \
+    const ::Records::Text& getter() const {                                                                  \
+        return value(index);                                                                                 \
+    }                                                                                                        \
+    void setter(const ::Records::Text& v) {                                                                  \
+        setValue(index, v);                                                                                  \
+    }

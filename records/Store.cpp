@@ -81,9 +81,10 @@ bool StoreBase::findValues(qint64 key, Record& out, QString* error) {
     if (!db)
         return false;
     QString e;
-    auto st = SqlCipher::prepare(
-        db, QStringLiteral("SELECT %1 FROM %2 WHERE %3=?").arg(selectList(m_table), ident(m_table.name), ident(m_table.key)),
-        &e);
+    auto st = SqlCipher::prepare(db,
+                                 QStringLiteral("SELECT %1 FROM %2 WHERE %3=?")
+                                     .arg(selectList(m_table), ident(m_table.name), ident(m_table.key)),
+                                 &e);
     if (!st || sqlite3_bind_int64(st.get(), 1, key) != SQLITE_OK) {
         *error = kError + (st ? SqlCipher::lastError(db) : e);
         return false;
@@ -126,18 +127,21 @@ bool StoreBase::listValues(const Filter& filter, Record& scratch, const std::fun
             break;
         case Condition::Contains:
             where << col + QStringLiteral(" LIKE ? ESCAPE '\\'");
-            params.append({QLatin1Char('%') + likeEscaped(c.value.value_or(QString())) + QLatin1Char('%'), Kind::Text});
+            params.append(
+                {QLatin1Char('%') + likeEscaped(c.value.value_or(QString())) + QLatin1Char('%'), Kind::Text});
             break;
         case Condition::Member:
             where << QStringLiteral("('/' || %1 || '/') LIKE ? ESCAPE '\\'").arg(col);
-            params.append({QStringLiteral("%/") + likeEscaped(c.value.value_or(QString())) + QStringLiteral("/%"),
-                           Kind::Text});
+            params.append(
+                {QStringLiteral("%/") + likeEscaped(c.value.value_or(QString())) + QStringLiteral("/%"),
+                 Kind::Text});
             break;
         }
     }
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(selectList(m_table), ident(m_table.name));
     if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(filter.any ? QStringLiteral(" OR ") : QStringLiteral(" AND "));
+        sql += QStringLiteral(" WHERE ") +
+               where.join(filter.any ? QStringLiteral(" OR ") : QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY ") + ident(filter.orderBy.isEmpty() ? m_table.key : filter.orderBy);
     QString e;
     auto st = SqlCipher::prepare(db, sql, &e);
@@ -215,7 +219,8 @@ bool StoreBase::apply(sqlite3* db, Op op, Record& r, QString* message, bool* gon
     return true;
 }
 
-WriteResult StoreBase::writeOne(Op op, Record& r, const std::function<std::optional<Problem>(Record&)>& check) {
+WriteResult StoreBase::writeOne(Op op, Record& r,
+                                const std::function<std::optional<Problem>(Record&)>& check) {
     WriteResult res;
     if (const auto problem = check(r)) {
         res.field = problem->field;

@@ -15,8 +15,8 @@ namespace Records {
 struct [[nodiscard]] WriteResult {
     bool ok = false;
     qint64 key = 0;
-    QString field;   // set when a check refused the row
-    QString message; // for the user
+    QString field;     // set when a check refused the row
+    QString message;   // for the user
     bool gone = false; // an update found no row with its key
 };
 
@@ -113,7 +113,8 @@ public:
         QVector<R> rows;
         R scratch;
         QString e;
-        if (!listValues(filter, scratch, [&] { rows.append(scratch); }, &e))
+        if (!listValues(
+                filter, scratch, [&] { rows.append(scratch); }, &e))
             rows.clear();
         if (error)
             *error = e;

@@ -4,8 +4,16 @@
 
 namespace Records {
 namespace {
-enum Col { Visited = 1, Implementers = 3, Responsible = 4, WorkStart = 8, WorkEnd = 9, Remind = 10,
-           RemindStart = 11, RemindEnd = 12 };
+enum Col {
+    Visited = 1,
+    Implementers = 3,
+    Responsible = 4,
+    WorkStart = 8,
+    WorkEnd = 9,
+    Remind = 10,
+    RemindStart = 11,
+    RemindEnd = 12
+};
 // The date columns in the order the form shows them.
 const int kDates[] = {5, 8, 9, 11, 12};
 } // namespace
@@ -43,10 +51,12 @@ std::optional<Problem> VisitRecord::check(Record& r) {
 }
 
 QString VisitRecord::goneMessage(qint64 key) {
-    return QStringLiteral("查询错误: 编号为 ") + QString::number(key) + QStringLiteral(" 的拜访记录已不存在，无法保存。");
+    return QStringLiteral("查询错误: 编号为 ") + QString::number(key) +
+           QStringLiteral(" 的拜访记录已不存在，无法保存。");
 }
 QString VisitRecord::deleteGoneMessage(qint64 key) {
-    return QStringLiteral("查询错误: 编号为 ") + QString::number(key) + QStringLiteral(" 的日程信息已不存在。");
+    return QStringLiteral("查询错误: 编号为 ") + QString::number(key) +
+           QStringLiteral(" 的日程信息已不存在。");
 }
 
 bool VisitRecord::hasImplementer(const QString& name) const {

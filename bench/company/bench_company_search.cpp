@@ -39,7 +39,9 @@ double throughTool(const QString& db) {
     QElapsedTimer t;
     t.start();
     p.start(QStringLiteral("sqlcipher"), {db});
-    p.write(("PRAGMA key='qmvtrpelhwz';\nselect * from [企业] where [企业名称]" + SqlQuote::like(kKeyword) + ";\n").toUtf8());
+    p.write(("PRAGMA key='qmvtrpelhwz';\nselect * from [企业] where [企业名称]" + SqlQuote::like(kKeyword) +
+             ";\n")
+                .toUtf8());
     p.closeWriteChannel();
     if (!p.waitForFinished(120000) || p.exitCode() != 0)
         return -1;
@@ -66,8 +68,9 @@ int main(int argc, char** argv) {
         }
         bestTool = std::min(bestTool, r);
     }
-    std::printf("companies: %d, found: %d\nsearch through mdiCompany: %.1f ms (best of %d)\n"
-                "same statement through the sqlcipher tool: %.1f ms (best of %d)\nratio: %.2fx (goal <= 1.2x)\n",
-                kCompanies, window.grid()->Rows() - 1, best, kRuns, bestTool, kRuns, best / bestTool);
+    std::printf(
+        "companies: %d, found: %d\nsearch through mdiCompany: %.1f ms (best of %d)\n"
+        "same statement through the sqlcipher tool: %.1f ms (best of %d)\nratio: %.2fx (goal <= 1.2x)\n",
+        kCompanies, window.grid()->Rows() - 1, best, kRuns, bestTool, kRuns, best / bestTool);
     return 0;
 }

@@ -90,8 +90,9 @@ int main(int argc, char** argv) {
         best = std::min(best, a);
         bestPlain = std::min(bestPlain, b);
     }
-    std::printf("contacts: %d x %d columns\nworkbook writer: %.1f ms (best of %d)\nplain libxlsxwriter loop: %.1f ms "
-                "(best of %d)\nratio: %.2fx (goal <= 1.5x)\n",
-                kContacts, int(titles.size()), best, kRuns, bestPlain, kRuns, best / bestPlain);
+    std::printf(
+        "contacts: %d x %d columns\nworkbook writer: %.1f ms (best of %d)\nplain libxlsxwriter loop: %.1f ms "
+        "(best of %d)\nratio: %.2fx (goal <= 1.5x)\n",
+        kContacts, int(titles.size()), best, kRuns, bestPlain, kRuns, best / bestPlain);
     return 0;
 }

@@ -30,8 +30,8 @@ double fetch() {
     QElapsedTimer t;
     t.start();
     QString m;
-    for (const char* sql : {"select * from [联系人] where [生日提醒]='提醒'", "select * from [拜访] where [需要提醒]='需要提醒'",
-                            "select * from [节日]"}) {
+    for (const char* sql : {"select * from [联系人] where [生日提醒]='提醒'",
+                            "select * from [拜访] where [需要提醒]='需要提醒'", "select * from [节日]"}) {
         auto rs = ExecuteSql(QString::fromUtf8(sql), m);
         if (!rs)
             return -1;
@@ -43,7 +43,8 @@ double fetch() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    if (!BenchData::makeContacts(dir.path(), kContacts, 10) || !BenchData::addVisits(kVisits, Clock::get().today()))
+    if (!BenchData::makeContacts(dir.path(), kContacts, 10) ||
+        !BenchData::addVisits(kVisits, Clock::get().today()))
         return 1;
     fetch(); // opens the shared connection once for both
     double best = 1e18, bestFetch = 1e18;
@@ -58,8 +59,9 @@ int main(int argc, char** argv) {
         best = std::min(best, a);
         bestFetch = std::min(bestFetch, b);
     }
-    std::printf("contacts: %d (10%% remind), visits: %d, items found: %d\nreminder scan: %.1f ms (best of %d)\n"
-                "fetching its rows: %.1f ms (best of %d)\nratio: %.2fx (goal <= 2x)\n",
-                kContacts, kVisits, items, best, kRuns, bestFetch, kRuns, best / bestFetch);
+    std::printf(
+        "contacts: %d (10%% remind), visits: %d, items found: %d\nreminder scan: %.1f ms (best of %d)\n"
+        "fetching its rows: %.1f ms (best of %d)\nratio: %.2fx (goal <= 2x)\n",
+        kContacts, kVisits, items, best, kRuns, bestFetch, kRuns, best / bestFetch);
     return 0;
 }

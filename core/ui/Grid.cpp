@@ -47,7 +47,9 @@ Grid::Grid(QWidget* parent) : QTableView(parent), m_model(this) {
     });
 }
 
-void Grid::Clear() { m_model.reset({}, {}); }
+void Grid::Clear() {
+    m_model.reset({}, {});
+}
 
 void Grid::Bind(const Recordset& rs) {
     m_model.reset(rs.FieldNames(), rs.Rows());
@@ -74,4 +76,6 @@ QString Grid::TextMatrix(int row, int col) const {
     return m_model.cell(row - 1, col);
 }
 
-void Grid::SetColWidth(int col, int twips) { setColumnWidth(col, twips / 15); }
+void Grid::SetColWidth(int col, int twips) {
+    setColumnWidth(col, twips / 15);
+}

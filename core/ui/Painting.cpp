@@ -22,9 +22,10 @@ void PaintGradient(QPaintDevice& surface, int r1, int g1, int b1, int r2, int g2
 }
 
 void ShapeFromPicture(QWidget& window, const QImage& picture, unsigned char& key) {
-    const QImage img = picture.format() == QImage::Format_Indexed8 || picture.format() == QImage::Format_Grayscale8
-                           ? picture
-                           : picture.convertToFormat(QImage::Format_Grayscale8);
+    const QImage img =
+        picture.format() == QImage::Format_Indexed8 || picture.format() == QImage::Format_Grayscale8
+            ? picture
+            : picture.convertToFormat(QImage::Format_Grayscale8);
     const int w = img.width(), h = img.height();
     if (w == 0 || h == 0) {
         window.clearMask();

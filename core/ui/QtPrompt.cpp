@@ -12,30 +12,52 @@ Prompt::Answer QtPrompt::message(const QString& text, const QString& caption, Pr
     box.setText(text);
     box.setWindowTitle(caption);
     switch (icon) {
-    case Prompt::Icon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case Prompt::Icon::Information: box.setIcon(QMessageBox::Information); break;
-    case Prompt::Icon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case Prompt::Icon::Critical: box.setIcon(QMessageBox::Critical); break;
-    case Prompt::Icon::Question: box.setIcon(QMessageBox::Question); break;
+    case Prompt::Icon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case Prompt::Icon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Prompt::Icon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Prompt::Icon::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case Prompt::Icon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
     }
     switch (buttons) {
-    case Prompt::Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-    case Prompt::Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-    case Prompt::Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case Prompt::Buttons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case Prompt::Buttons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case Prompt::Buttons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
     case Prompt::Buttons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
-    const std::pair<QMessageBox::StandardButton, const char*> labels[] = {
-        {QMessageBox::Ok, "确定"}, {QMessageBox::Cancel, "取消"}, {QMessageBox::Yes, "是"}, {QMessageBox::No, "否"}};
+    const std::pair<QMessageBox::StandardButton, const char*> labels[] = {{QMessageBox::Ok, "确定"},
+                                                                          {QMessageBox::Cancel, "取消"},
+                                                                          {QMessageBox::Yes, "是"},
+                                                                          {QMessageBox::No, "否"}};
     for (const auto& [button, label] : labels)
         if (QAbstractButton* b = box.button(button))
             b->setText(QString::fromUtf8(label));
     switch (box.exec()) {
-    case QMessageBox::Ok: return Prompt::Answer::Ok;
-    case QMessageBox::Yes: return Prompt::Answer::Yes;
-    case QMessageBox::No: return Prompt::Answer::No;
-    default: return Prompt::Answer::Cancel;
+    case QMessageBox::Ok:
+        return Prompt::Answer::Ok;
+    case QMessageBox::Yes:
+        return Prompt::Answer::Yes;
+    case QMessageBox::No:
+        return Prompt::Answer::No;
+    default:
+        return Prompt::Answer::Cancel;
     }
 }
 
@@ -53,4 +75,6 @@ std::optional<QString> QtPrompt::input(const QString& text, const QString& capti
     return dialog.textValue();
 }
 
-int QtPrompt::exec(QDialog& dialog) { return dialog.exec(); }
+int QtPrompt::exec(QDialog& dialog) {
+    return dialog.exec();
+}

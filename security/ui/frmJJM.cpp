@@ -143,9 +143,13 @@ bool frmJJM::ShowText(const QString& text) {
     return true;
 }
 
-bool frmJJM::pEncode() { return runTextCommand(QStringLiteral("Encrypting Data"), PasswordCodec::EncryptText); }
+bool frmJJM::pEncode() {
+    return runTextCommand(QStringLiteral("Encrypting Data"), PasswordCodec::EncryptText);
+}
 
-bool frmJJM::pDecode() { return runTextCommand(QStringLiteral("Decrypting Data"), PasswordCodec::DecryptText); }
+bool frmJJM::pDecode() {
+    return runTextCommand(QStringLiteral("Decrypting Data"), PasswordCodec::DecryptText);
+}
 
 bool frmJJM::runTextCommand(const QString& status, TextCommand command) {
     Status(status);

@@ -3,9 +3,9 @@
 #include "core/AppSettings.h"
 #include "core/Pinyin.h"
 #include "core/Prompt.h"
-#include "records/CompanyRecord.h"
 #include "core/ui/TextBox.h"
 #include "core/ui/WindowHelpers.h"
+#include "records/CompanyRecord.h"
 #include "ui/lists/frmCKind.h"
 #include "ui/lists/frmIndustry.h"
 
@@ -25,16 +25,11 @@ struct Field {
     bool required;
 };
 const Field kFields[] = {
-    {1, "txtName", "企业名称：", true},
-    {2, "txtNameABC", "名称首拼：", true},
-    {3, "txtKind", "企业性质：", true},
-    {4, "txtIndustry", "企业行业：", true},
-    {5, "txtAddress", "企业地址：", false},
-    {6, "txtTelephone", "办公电话：", false},
-    {7, "txtFax", "公司传真：", false},
-    {8, "txtHomePage", "企业网址：", false},
-    {9, "txtCorporation", "法人代表：", false},
-    {10, "txtArea", "经营范围：", false},
+    {1, "txtName", "企业名称：", true},         {2, "txtNameABC", "名称首拼：", true},
+    {3, "txtKind", "企业性质：", true},         {4, "txtIndustry", "企业行业：", true},
+    {5, "txtAddress", "企业地址：", false},     {6, "txtTelephone", "办公电话：", false},
+    {7, "txtFax", "公司传真：", false},         {8, "txtHomePage", "企业网址：", false},
+    {9, "txtCorporation", "法人代表：", false}, {10, "txtArea", "经营范围：", false},
 };
 } // namespace
 

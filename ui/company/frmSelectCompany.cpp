@@ -16,13 +16,17 @@ struct Target {
     const char* nameField; // nullptr: one "number:name" field
 };
 const Target kTargets[] = {
-    {"addlinkman", "txtCompanyID", "txtCompanyName"}, {"editlinkman", "txtCompanyID", "txtCompanyName"},
-    {"addvisit1", "txtVisited", nullptr},             {"addvisit2", "txtVisit", nullptr},
-    {"editvisite1", "txtVisited", nullptr},           {"editvisite2", "txtVisit", nullptr},
+    {"addlinkman", "txtCompanyID", "txtCompanyName"},
+    {"editlinkman", "txtCompanyID", "txtCompanyName"},
+    {"addvisit1", "txtVisited", nullptr},
+    {"addvisit2", "txtVisit", nullptr},
+    {"editvisite1", "txtVisited", nullptr},
+    {"editvisite2", "txtVisit", nullptr},
 };
 } // namespace
 
-frmSelectCompany::frmSelectCompany(QWidget* opener) : QDialog(opener), m_opener(opener), m_grid(new Grid(this)) {
+frmSelectCompany::frmSelectCompany(QWidget* opener)
+    : QDialog(opener), m_opener(opener), m_grid(new Grid(this)) {
     setObjectName(QStringLiteral("frmSelectCompany"));
     setWindowTitle(QStringLiteral("选择所属公司"));
     m_grid->setObjectName(QStringLiteral("grdCompany"));

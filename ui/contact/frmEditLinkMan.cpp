@@ -44,7 +44,8 @@ bool frmEditLinkMan::save() {
     QString error;
     const auto stored = store.find(SelectedId, &error);
     if (!stored)
-        return report({false, 0, {}, error.isEmpty() ? Records::ContactRecord::goneMessage(SelectedId) : error});
+        return report(
+            {false, 0, {}, error.isEmpty() ? Records::ContactRecord::goneMessage(SelectedId) : error});
     if (!r.nameInitials())
         r.setNameInitials(stored->nameInitials());
     return report(store.update(r));

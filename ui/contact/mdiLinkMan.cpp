@@ -220,9 +220,10 @@ void mdiLinkMan::remove() {
     if (!ok)
         return;
     // A contact someone else deleted meanwhile is simply gone from the reloaded list.
-    if (!Records::confirmAndDelete(QStringLiteral("你确定要删除联系人 ") + m_grid->TextMatrix(row, kColName) +
-                                       QStringLiteral(" 的信息吗？"),
-                                   [id] { return Records::ContactStore().remove(id); }, Records::GoneReport::Silent))
+    if (!Records::confirmAndDelete(
+            QStringLiteral("你确定要删除联系人 ") + m_grid->TextMatrix(row, kColName) +
+                QStringLiteral(" 的信息吗？"),
+            [id] { return Records::ContactStore().remove(id); }, Records::GoneReport::Silent))
         return;
     reload();
 }

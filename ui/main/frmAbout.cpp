@@ -10,7 +10,8 @@
 namespace {
 // A label that opens its link when clicked.
 QLabel* linkLabel(QWidget* parent, const QString& name, const QString& text, const QUrl& url) {
-    auto* l = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toString(), text.toHtmlEscaped()), parent);
+    auto* l =
+        new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toString(), text.toHtmlEscaped()), parent);
     l->setObjectName(name);
     l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     QObject::connect(l, &QLabel::linkActivated, l, [url] { Links::open(url); });
@@ -47,8 +48,10 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent) {
     layout->addWidget(version);
     layout->addWidget(welcome);
     layout->addWidget(linkLabel(this, QStringLiteral("Label3"), Links::kHomePage, QUrl(Links::kHomePage)));
-    layout->addWidget(linkLabel(this, QStringLiteral("Label4"), Links::kEmail, QUrl(QStringLiteral("mailto:") + Links::kEmail)));
-    layout->addWidget(linkLabel(this, QStringLiteral("Label7"), Links::kEmail2, QUrl(QStringLiteral("mailto:") + Links::kEmail2)));
+    layout->addWidget(linkLabel(this, QStringLiteral("Label4"), Links::kEmail,
+                                QUrl(QStringLiteral("mailto:") + Links::kEmail)));
+    layout->addWidget(linkLabel(this, QStringLiteral("Label7"), Links::kEmail2,
+                                QUrl(QStringLiteral("mailto:") + Links::kEmail2)));
     layout->addWidget(ok);
     ok->setDefault(true);
 }

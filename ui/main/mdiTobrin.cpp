@@ -1,8 +1,8 @@
 #include "ui/main/mdiTobrin.h"
 
 #include "core/Clock.h"
-#include "core/Prompt.h"
 #include "core/ProgramFolder.h"
+#include "core/Prompt.h"
 #include "ui/main/Background.h"
 #include "ui/main/Links.h"
 #include "ui/main/frmAbout.h"
@@ -54,7 +54,9 @@ const std::vector<TopMenu>& menuTree() {
           {"mnuVisitAdd", "拜访约会添加"},
           {"mnuVisitEdit", "拜访约会修改"},
           {"mnuVisitDel", "拜访约会删除"}}},
-        {"mnuQuery", "查询管理", {{"mnuCompanyQuery", "企业单位高级信息查询"}, {"mnuLinkmanQuery", "联系人高级信息查询"}}},
+        {"mnuQuery",
+         "查询管理",
+         {{"mnuCompanyQuery", "企业单位高级信息查询"}, {"mnuLinkmanQuery", "联系人高级信息查询"}}},
         {"mnuTools", "工具", {{"mnuCalendar", "农历日期查阅"}, {"mnuWorkDay", "倒班制日期"}}},
         {"mnuSystem",
          "系统管理",
@@ -120,7 +122,9 @@ mdiTobrin* mdiTobrin::instance() {
     return theWindow;
 }
 
-bool mdiTobrin::exists() { return !theWindow.isNull(); }
+bool mdiTobrin::exists() {
+    return !theWindow.isNull();
+}
 
 void mdiTobrin::buildMenus() {
     for (const TopMenu& top : menuTree()) {
@@ -136,8 +140,12 @@ void mdiTobrin::buildMenus() {
     }
 }
 
-QAction* mdiTobrin::action(const QString& name) const { return m_actions.value(name); }
-QMenu* mdiTobrin::menu(const QString& name) const { return m_menus.value(name); }
+QAction* mdiTobrin::action(const QString& name) const {
+    return m_actions.value(name);
+}
+QMenu* mdiTobrin::menu(const QString& name) const {
+    return m_menus.value(name);
+}
 
 void mdiTobrin::wire(const QString& name, std::function<void()> handler) {
     QAction* a = action(name);
@@ -209,7 +217,9 @@ void mdiTobrin::paintBackground() {
     Q_EMIT activatedOrResized();
 }
 
-void SetExitSystem(std::function<void()> exit) { exitHandler = std::move(exit); }
+void SetExitSystem(std::function<void()> exit) {
+    exitHandler = std::move(exit);
+}
 
 void ExitSystem() {
     if (exitHandler) {

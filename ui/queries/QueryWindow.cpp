@@ -114,7 +114,8 @@ std::optional<QString> QueryWindow::BuildFilter() {
             continue;
         const QString f = m_field[i]->currentText();
         const QString k = m_keyword[i]->text();
-        filter += filter.contains(QStringLiteral("where")) ? QStringLiteral(" and [") : QStringLiteral(" where [");
+        filter +=
+            filter.contains(QStringLiteral("where")) ? QStringLiteral(" and [") : QStringLiteral(" where [");
         if (m_kind.numeric.contains(f)) {
             const auto n = NumberText::toLong(k);
             if (!n) {
@@ -148,12 +149,15 @@ void QueryWindow::runQuery() {
 mdiCompanyQuery::mdiCompanyQuery(QWidget* parent)
     : QueryWindow(parent, QStringLiteral("mdiCompanyQuery"), QStringLiteral("企业单位高级信息查询"),
                   {QStringLiteral("select * from [企业] where [企业编号]=0"),
-                   {QStringLiteral("企业编号")}, QString(), QStringLiteral("企业编号只能是数字！"),
+                   {QStringLiteral("企业编号")},
+                   QString(),
+                   QStringLiteral("企业编号只能是数字！"),
                    [](const QString& filter) { return showIn<mdiCompany>(filter); }}) {}
 
 mdiLinkmanQuery::mdiLinkmanQuery(QWidget* parent)
     : QueryWindow(parent, QStringLiteral("mdiLinkmanQuery"), QStringLiteral("联系人高级信息查询"),
                   {QStringLiteral("select * from [联系人] where [联系人编号]=0"),
-                   {QStringLiteral("联系人编号"), QStringLiteral("企业编号")}, QStringLiteral("生日"),
+                   {QStringLiteral("联系人编号"), QStringLiteral("企业编号")},
+                   QStringLiteral("生日"),
                    QStringLiteral("只能输入数字！"),
                    [](const QString& filter) { return showIn<mdiLinkMan>(filter); }}) {}

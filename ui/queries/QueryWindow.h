@@ -13,10 +13,10 @@ class QueryWindow : public QWidget {
     Q_OBJECT
 public:
     struct Kind {
-        QString emptyQuery;      // statement that gives the field names
-        QStringList numeric;     // exact-number columns
-        QString dateColumn;      // exact-date column, or empty
-        QString numericMessage;  // shown when a numeric keyword is not a number
+        QString emptyQuery;     // statement that gives the field names
+        QStringList numeric;    // exact-number columns
+        QString dateColumn;     // exact-date column, or empty
+        QString numericMessage; // shown when a numeric keyword is not a number
         // Loads the list window with GridFillEnabled off, then fills it with the filter; false when
         // the fill failed.
         std::function<bool(const QString& filter)> show;

@@ -41,9 +41,13 @@ void AddCompanyVisit(long companyId, const QString& name) {
     addVisitWith("txtVisited", QString::number(companyId) + QLatin1Char(':') + name);
 }
 
-void ShowContactVisits(const QString& contactName) { showVisitsWhere(VisitQuery::contactVisits(contactName)); }
+void ShowContactVisits(const QString& contactName) {
+    showVisitsWhere(VisitQuery::contactVisits(contactName));
+}
 
-void AddContactVisit(const QString& contactName) { addVisitWith("txtLinkMan_0", contactName); }
+void AddContactVisit(const QString& contactName) {
+    addVisitWith("txtLinkMan_0", contactName);
+}
 
 void WireVisitMenu(mdiTobrin& window) {
     window.wire(QStringLiteral("mnuVisitList"), [&window] { window.showChild<mdiVisit>(); });

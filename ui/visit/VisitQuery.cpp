@@ -2,7 +2,6 @@
 
 #include "core/JetSql.h"
 
-
 namespace VisitQuery {
 
 long companyNumber(const QString& companyBox) {
@@ -15,13 +14,15 @@ long companyNumber(const QString& companyBox) {
 }
 
 QString companyVisits(long companyId, const QString& name) {
-    return QStringLiteral(" where [受访单位]=") + SqlQuote::text(QString::number(companyId) + QLatin1Char(':') + name);
+    return QStringLiteral(" where [受访单位]=") +
+           SqlQuote::text(QString::number(companyId) + QLatin1Char(':') + name);
 }
 
 QString contactVisits(const QString& contactName) {
     const QString q = SqlQuote::text(contactName);
     return QStringLiteral(" where [受访人]=") + q + QStringLiteral(" or [责任人]=") + q +
-           QStringLiteral(" or ('/' || [实施人员] || '/')") + SqlQuote::like(QLatin1Char('/') + contactName + QLatin1Char('/'));
+           QStringLiteral(" or ('/' || [实施人员] || '/')") +
+           SqlQuote::like(QLatin1Char('/') + contactName + QLatin1Char('/'));
 }
 
 } // namespace VisitQuery

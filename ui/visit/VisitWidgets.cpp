@@ -103,7 +103,9 @@ LimitedLineEdit::LimitedLineEdit(int limit, QWidget* parent) : QLineEdit(parent)
     setAcceptDrops(false);
 }
 
-int LimitedLineEdit::room() const { return m_limit - (text().size() - selectedText().size()); }
+int LimitedLineEdit::room() const {
+    return m_limit - (text().size() - selectedText().size());
+}
 
 void LimitedLineEdit::pasteLimited() {
     if (isReadOnly())

@@ -378,7 +378,8 @@ void frmVisitForm::focusProblem(const QString& column) {
         return;
     const auto date = std::find_if(m_dates.cbegin(), m_dates.cend(),
                                    [&](const DateBox& d) { return QString::fromUtf8(d.column) == column; });
-    const bool workDate = column == QStringLiteral("工作开始时间") || column == QStringLiteral("工作结束时间");
+    const bool workDate =
+        column == QStringLiteral("工作开始时间") || column == QStringLiteral("工作结束时间");
     if (date != m_dates.cend() && (!workDate || !date->box->text().trimmed().isEmpty()))
         date->picker->setFocus(); // a date that is no date, or a missing reminder date
     else

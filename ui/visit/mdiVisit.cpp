@@ -247,9 +247,9 @@ void mdiVisit::deleteVisit() {
         return;
     const QString number = grdVisitList->TextMatrix(row, 0);
     const qint64 id = number.toLongLong();
-    const auto status =
-        Records::confirmAndDelete(QStringLiteral("你确定要删除编号为 ") + number + QStringLiteral(" 的日程信息吗？"),
-                                  [id] { return Records::VisitStore().remove(id); });
+    const auto status = Records::confirmAndDelete(QStringLiteral("你确定要删除编号为 ") + number +
+                                                      QStringLiteral(" 的日程信息吗？"),
+                                                  [id] { return Records::VisitStore().remove(id); });
     // A failed delete leaves the list as it is, with the row still selected.
     if (!status || *status == Records::DeleteStatus::Failed)
         return;
