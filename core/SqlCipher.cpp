@@ -11,13 +11,13 @@ QString lastError(sqlite3* db) {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
 }
 
-DbHandle open(const QString& path, const QByteArray& key, bool create, QString* error) {
-    if (!create && !QFileInfo(path).isFile()) {
+namespace {
+DbHandle openWith(const QString& path, const QByteArray& key, int flags, QString* error) {
+    if (!(flags & SQLITE_OPEN_CREATE) && !QFileInfo(path).isFile()) {
         *error = QStringLiteral("数据库文件不存在: %1").arg(path);
         return nullptr;
     }
     sqlite3* raw = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
     DbHandle db(raw); // closed even when the open failed
     if (rc != SQLITE_OK) {
@@ -33,6 +33,15 @@ DbHandle open(const QString& path, const QByteArray& key, bool create, QString* 
     if (!exec(db.get(), "SELECT count(*) FROM sqlite_master;", error))
         return nullptr;
     return db;
+}
+} // namespace
+
+DbHandle open(const QString& path, const QByteArray& key, bool create, QString* error) {
+    return openWith(path, key, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), error);
+}
+
+DbHandle openReadOnly(const QString& path, const QByteArray& key, QString* error) {
+    return openWith(path, key, SQLITE_OPEN_READONLY, error);
 }
 
 Statement prepare(sqlite3* db, const QString& sql, QString* error) {

@@ -23,6 +23,8 @@ using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
 // the file may be new (only the init tool does that). On failure the handle is null and
 // `error` says why.
 DbHandle open(const QString& path, const QByteArray& key, bool create, QString* error);
+// As open() of an existing file, read-only: a connection of its own for work off the UI thread.
+DbHandle openReadOnly(const QString& path, const QByteArray& key, QString* error);
 
 // Prepares exactly one statement; trailing text other than white space or ';' is refused.
 Statement prepare(sqlite3* db, const QString& sql, QString* error);
