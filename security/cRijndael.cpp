@@ -8,48 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cstring>
+#include <openssl/err.h>
+#include <openssl/evp.h>
 #include <vector>
 
 namespace {
-
-inline uint32_t rotl(uint32_t w, int n) {
-    return (w << n) | (w >> (32 - n));
-}
-
-// Multiplication in GF(2^8) modulo x^8 + x^4 + x^3 + x + 1.
-uint8_t gmul(uint8_t a, uint8_t b) {
-    uint8_t r = 0;
-    while (b) {
-        if (b & 1)
-            r ^= a;
-        a = static_cast<uint8_t>((a << 1) ^ ((a & 0x80) ? 0x1b : 0));
-        b >>= 1;
-    }
-    return r;
-}
-
-// Byte 0 of a block is the lowest byte of its word (row 0 of the column).
-inline uint32_t load32(const unsigned char* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-inline void store32(unsigned char* p, uint32_t w) {
-    p[0] = static_cast<unsigned char>(w);
-    p[1] = static_cast<unsigned char>(w >> 8);
-    p[2] = static_cast<unsigned char>(w >> 16);
-    p[3] = static_cast<unsigned char>(w >> 24);
-}
-inline uint32_t b0(uint32_t w) {
-    return w & 0xff;
-}
-inline uint32_t b1(uint32_t w) {
-    return (w >> 8) & 0xff;
-}
-inline uint32_t b2(uint32_t w) {
-    return (w >> 16) & 0xff;
-}
-inline uint32_t b3(uint32_t w) {
-    return w >> 24;
-}
 
 void notice(const QString& text) {
     Prompt::message(text, AppTitle(), Prompt::Icon::None, Prompt::Buttons::Ok);
@@ -64,86 +29,74 @@ void checkRange(qsizetype size, qsizetype offset) {
     throw CipherError(number, QStringLiteral("%1: %2 (%3)").arg(what, QDir::toNativeSeparators(path), why));
 }
 
+// OpenSSL refused (out of memory, or no AES in its providers): its first reason, queue emptied.
+[[noreturn]] void openSslError(const char* where) {
+    char reason[256] = "unknown reason";
+    if (const unsigned long e = ERR_get_error())
+        ERR_error_string_n(e, reason, sizeof reason);
+    ERR_clear_error();
+    throw CipherError(
+        51, QStringLiteral("cRijndael.%1 - OpenSSL: %2").arg(QLatin1String(where), QLatin1String(reason)));
+}
+
+const EVP_CIPHER* ecb(int keyBits) {
+    switch (keyBits) {
+    case 128:
+        return EVP_aes_128_ecb();
+    case 192:
+        return EVP_aes_192_ecb();
+    default:
+        return EVP_aes_256_ecb();
+    }
+}
+
 } // namespace
 
-cRijndael::cRijndael() {
-    // S-box from the multiplicative inverse and the affine map; inverse found by the field's
-    // generator 3 (log/antilog tables).
-    uint8_t exp[256], log[256] = {};
-    uint8_t x = 1;
-    for (int i = 0; i < 255; ++i) {
-        exp[i] = x;
-        log[x] = static_cast<uint8_t>(i);
-        x = gmul(x, 3);
+void cRijndael::FreeContext::operator()(evp_cipher_ctx_st* ctx) const {
+    EVP_CIPHER_CTX_free(ctx);
+}
+
+cRijndael::cRijndael() = default;
+cRijndael::~cRijndael() = default;
+
+cRijndael::cRijndael(const cRijndael& other) : m_rounds(other.m_rounds) {
+    if (!other.m_encrypt)
+        return;
+    m_encrypt.reset(EVP_CIPHER_CTX_new());
+    m_decrypt.reset(EVP_CIPHER_CTX_new());
+    if (!m_encrypt || !m_decrypt || EVP_CIPHER_CTX_copy(m_encrypt.get(), other.m_encrypt.get()) != 1 ||
+        EVP_CIPHER_CTX_copy(m_decrypt.get(), other.m_decrypt.get()) != 1)
+        openSslError("copy");
+}
+
+cRijndael& cRijndael::operator=(const cRijndael& other) {
+    if (this != &other) {
+        cRijndael copy(other);
+        std::swap(m_rounds, copy.m_rounds);
+        std::swap(m_encrypt, copy.m_encrypt);
+        std::swap(m_decrypt, copy.m_decrypt);
     }
-    exp[255] = exp[0];
-    for (int i = 0; i < 256; ++i) {
-        const uint8_t inv = i == 0 ? 0 : exp[(255 - log[i]) % 255];
-        uint8_t s = inv;
-        for (int k = 1; k <= 4; ++k)
-            s ^= static_cast<uint8_t>((inv << k) | (inv >> (8 - k)));
-        s ^= 0x63;
-        m_sbox[i] = s;
-        m_isbox[s] = static_cast<uint8_t>(i);
-    }
-    for (int i = 0; i < 256; ++i) {
-        const uint8_t s = m_sbox[i];
-        const uint32_t e =
-            uint32_t(gmul(s, 2)) | (uint32_t(s) << 8) | (uint32_t(s) << 16) | (uint32_t(gmul(s, 3)) << 24);
-        const uint8_t t = m_isbox[i];
-        const uint32_t d = uint32_t(gmul(t, 14)) | (uint32_t(gmul(t, 9)) << 8) |
-                           (uint32_t(gmul(t, 13)) << 16) | (uint32_t(gmul(t, 11)) << 24);
-        for (int r = 0; r < 4; ++r) {
-            m_te[r][i] = r ? rotl(e, 8 * r) : e;
-            m_td[r][i] = r ? rotl(d, 8 * r) : d;
-        }
-    }
-    uint8_t rc = 1;
-    for (int i = 0; i < 10; ++i) {
-        m_rcon[i] = rc;
-        rc = gmul(rc, 2);
-    }
+    return *this;
 }
 
 int cRijndael::SetCipherKey(const QByteArray& pass, int KeyBits) {
     if (KeyBits != 128 && KeyBits != 192 && KeyBits != 256)
         throw CipherError(1, QStringLiteral("cRijndael.SetCipherKey - Illegal KeyBits Value"));
-    const int nk = KeyBits / 32;
-    if (pass.size() < nk * 4)
+    if (pass.size() < KeyBits / 8)
         throw CipherError(9, QStringLiteral("cRijndael.SetCipherKey - key shorter than KeyBits"));
-    const int rounds = nk + 6;
-    const int words = 4 * (rounds + 1);
     const auto* key = reinterpret_cast<const unsigned char*>(pass.constData());
-
-    uint32_t ek[60];
-    for (int i = 0; i < nk; ++i)
-        ek[i] = load32(key + 4 * i);
-    auto subWord = [this](uint32_t w) {
-        return uint32_t(m_sbox[b0(w)]) | (uint32_t(m_sbox[b1(w)]) << 8) | (uint32_t(m_sbox[b2(w)]) << 16) |
-               (uint32_t(m_sbox[b3(w)]) << 24);
-    };
-    for (int i = nk; i < words; ++i) {
-        uint32_t t = ek[i - 1];
-        if (i % nk == 0)
-            t = subWord(rotl(t, 24)) ^ m_rcon[i / nk - 1]; // RotWord moves byte 1 to byte 0
-        else if (nk > 6 && i % nk == 4)
-            t = subWord(t);
-        ek[i] = ek[i - nk] ^ t;
-    }
-
-    // Equivalent inverse cipher: round keys in reverse order, inverse column mix on the inner ones.
-    uint32_t dk[60];
-    for (int r = 0; r <= rounds; ++r)
-        for (int c = 0; c < 4; ++c) {
-            const uint32_t w = ek[4 * (rounds - r) + c];
-            dk[4 * r + c] = (r == 0 || r == rounds) ? w
-                                                    : m_td[0][m_sbox[b0(w)]] ^ m_td[1][m_sbox[b1(w)]] ^
-                                                          m_td[2][m_sbox[b2(w)]] ^ m_td[3][m_sbox[b3(w)]];
-        }
-
-    std::copy(ek, ek + words, m_ek);
-    std::copy(dk, dk + words, m_dk);
-    m_rounds = rounds;
+    // New contexts first: when OpenSSL fails, the key in force stays.
+    Context encrypt(EVP_CIPHER_CTX_new());
+    Context decrypt(EVP_CIPHER_CTX_new());
+    if (!encrypt || !decrypt || EVP_EncryptInit_ex(encrypt.get(), ecb(KeyBits), nullptr, key, nullptr) != 1 ||
+        EVP_DecryptInit_ex(decrypt.get(), ecb(KeyBits), nullptr, key, nullptr) != 1)
+        openSslError("SetCipherKey");
+    // Without this, decryption would hold the last block back for a padding check.
+    EVP_CIPHER_CTX_set_padding(encrypt.get(), 0);
+    EVP_CIPHER_CTX_set_padding(decrypt.get(), 0);
+    m_encrypt = std::move(encrypt);
+    m_decrypt = std::move(decrypt);
+    m_rounds = KeyBits / 32 + 6;
     return 0;
 }
 
@@ -162,60 +115,33 @@ void cRijndael::requireKey() const {
         throw CipherError(5, QStringLiteral("cRijndael - no cipher key set"));
 }
 
-void cRijndael::encryptBlock(const unsigned char* in, unsigned char* out) const {
-    const uint32_t* rk = m_ek;
-    uint32_t s0 = load32(in) ^ rk[0], s1 = load32(in + 4) ^ rk[1], s2 = load32(in + 8) ^ rk[2],
-             s3 = load32(in + 12) ^ rk[3];
-    const uint32_t *T0 = m_te[0], *T1 = m_te[1], *T2 = m_te[2], *T3 = m_te[3];
-    for (int r = 1; r < m_rounds; ++r) {
-        rk += 4;
-        const uint32_t t0 = T0[b0(s0)] ^ T1[b1(s1)] ^ T2[b2(s2)] ^ T3[b3(s3)] ^ rk[0];
-        const uint32_t t1 = T0[b0(s1)] ^ T1[b1(s2)] ^ T2[b2(s3)] ^ T3[b3(s0)] ^ rk[1];
-        const uint32_t t2 = T0[b0(s2)] ^ T1[b1(s3)] ^ T2[b2(s0)] ^ T3[b3(s1)] ^ rk[2];
-        const uint32_t t3 = T0[b0(s3)] ^ T1[b1(s0)] ^ T2[b2(s1)] ^ T3[b3(s2)] ^ rk[3];
-        s0 = t0;
-        s1 = t1;
-        s2 = t2;
-        s3 = t3;
+void cRijndael::run(evp_cipher_ctx_st* ctx, const unsigned char* in, unsigned char* out, qint64 size) {
+    // EVP counts bytes in an int: larger buffers go in slices of whole blocks.
+    constexpr qint64 Slice = qint64(1) << 30;
+    while (size > 0) {
+        const int n = static_cast<int>(std::min(size, Slice));
+        int done = 0;
+        if (EVP_CipherUpdate(ctx, out, &done, in, n) != 1 || done != n)
+            openSslError("run");
+        in += n;
+        out += n;
+        size -= n;
     }
-    rk += 4;
-    const uint8_t* S = m_sbox;
-    auto last = [S](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-        return uint32_t(S[b0(a)]) | (uint32_t(S[b1(b)]) << 8) | (uint32_t(S[b2(c)]) << 16) |
-               (uint32_t(S[b3(d)]) << 24);
-    };
-    store32(out, last(s0, s1, s2, s3) ^ rk[0]);
-    store32(out + 4, last(s1, s2, s3, s0) ^ rk[1]);
-    store32(out + 8, last(s2, s3, s0, s1) ^ rk[2]);
-    store32(out + 12, last(s3, s0, s1, s2) ^ rk[3]);
+}
+
+void cRijndael::encryptBlock(const unsigned char* in, unsigned char* out) const {
+    requireKey();
+    // Through a copy: in and out may overlap by part of a block, which EVP refuses.
+    unsigned char block[16];
+    run(m_encrypt.get(), in, block, 16);
+    std::memcpy(out, block, 16);
 }
 
 void cRijndael::decryptBlock(const unsigned char* in, unsigned char* out) const {
-    const uint32_t* rk = m_dk;
-    uint32_t s0 = load32(in) ^ rk[0], s1 = load32(in + 4) ^ rk[1], s2 = load32(in + 8) ^ rk[2],
-             s3 = load32(in + 12) ^ rk[3];
-    const uint32_t *T0 = m_td[0], *T1 = m_td[1], *T2 = m_td[2], *T3 = m_td[3];
-    for (int r = 1; r < m_rounds; ++r) {
-        rk += 4;
-        const uint32_t t0 = T0[b0(s0)] ^ T1[b1(s3)] ^ T2[b2(s2)] ^ T3[b3(s1)] ^ rk[0];
-        const uint32_t t1 = T0[b0(s1)] ^ T1[b1(s0)] ^ T2[b2(s3)] ^ T3[b3(s2)] ^ rk[1];
-        const uint32_t t2 = T0[b0(s2)] ^ T1[b1(s1)] ^ T2[b2(s0)] ^ T3[b3(s3)] ^ rk[2];
-        const uint32_t t3 = T0[b0(s3)] ^ T1[b1(s2)] ^ T2[b2(s1)] ^ T3[b3(s0)] ^ rk[3];
-        s0 = t0;
-        s1 = t1;
-        s2 = t2;
-        s3 = t3;
-    }
-    rk += 4;
-    const uint8_t* S = m_isbox;
-    auto last = [S](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-        return uint32_t(S[b0(a)]) | (uint32_t(S[b1(b)]) << 8) | (uint32_t(S[b2(c)]) << 16) |
-               (uint32_t(S[b3(d)]) << 24);
-    };
-    store32(out, last(s0, s3, s2, s1) ^ rk[0]);
-    store32(out + 4, last(s1, s0, s3, s2) ^ rk[1]);
-    store32(out + 8, last(s2, s1, s0, s3) ^ rk[2]);
-    store32(out + 12, last(s3, s2, s1, s0) ^ rk[3]);
+    requireKey();
+    unsigned char block[16];
+    run(m_decrypt.get(), in, block, 16);
+    std::memcpy(out, block, 16);
 }
 
 void cRijndael::BlockEncrypt(const QByteArray& plaintext, QByteArray& ciphertext, int p, int q) const {
@@ -237,25 +163,30 @@ void cRijndael::BlockDecrypt(QByteArray& plaintext, const QByteArray& ciphertext
 }
 
 void cRijndael::encryptPiece(unsigned char* data, qint64 size) const {
-    for (qint64 i = 0; i < size; i += 16)
-        encryptBlock(data + i, data + i);
+    run(m_encrypt.get(), data, data, size);
 }
 
 void cRijndael::decryptPiece(unsigned char* data, qint64 size) const {
-    for (qint64 i = 0; i < size; i += 16)
-        decryptBlock(data + i, data + i);
+    run(m_decrypt.get(), data, data, size);
 }
 
 int cRijndael::ArrayEncrypt(const QByteArray& plaintext, QByteArray& ciphertext, int appendsize) const {
     requireKey();
     const qsizetype n = plaintext.size();
-    const qsizetype size = appendsize ? 16 * (n / 16 + 1) : 16 * ((n + 15) / 16);
-    // Copy first: plaintext and ciphertext may be one array.
-    QByteArray out(size, '\0');
-    std::copy(plaintext.constBegin(), plaintext.constEnd(), out.begin());
+    const qsizetype whole = n - n % 16;
+    const bool lastBlock = appendsize || n % 16;
+    const qsizetype size = whole + (lastBlock ? 16 : 0);
+    // One pass from the plaintext into the new array; the padded last block is built aside.
+    // Reading ends before ciphertext is assigned: the two may be one array.
+    unsigned char last[16] = {};
+    std::memcpy(last, plaintext.constData() + whole, size_t(n - whole));
     if (appendsize)
-        out[size - 1] = static_cast<char>(n % 16);
-    encryptPiece(reinterpret_cast<unsigned char*>(out.data()), size);
+        last[15] = static_cast<unsigned char>(n % 16);
+    QByteArray out(size, Qt::Uninitialized);
+    auto* o = reinterpret_cast<unsigned char*>(out.data());
+    run(m_encrypt.get(), reinterpret_cast<const unsigned char*>(plaintext.constData()), o, whole);
+    if (lastBlock)
+        run(m_encrypt.get(), last, o + whole, 16);
     ciphertext = std::move(out);
     return 0;
 }
@@ -268,8 +199,9 @@ int cRijndael::ArrayDecrypt(QByteArray& plaintext, const QByteArray& ciphertext,
         return -1;
     }
     requireKey();
-    QByteArray out = ciphertext;
-    decryptPiece(reinterpret_cast<unsigned char*>(out.data()), size);
+    QByteArray out(size, Qt::Uninitialized);
+    run(m_decrypt.get(), reinterpret_cast<const unsigned char*>(ciphertext.constData()),
+        reinterpret_cast<unsigned char*>(out.data()), size);
     int result = 0;
     if (appendsize) {
         const auto b = static_cast<unsigned char>(out[size - 1]);
