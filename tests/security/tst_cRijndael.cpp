@@ -1,10 +1,14 @@
 #include "security/cRijndael.h"
 #include "tests/support/FakePrompt.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -80,6 +84,13 @@ private slots:
     void fileDecryptWrongLengthByte();
     void fileErrorsLeaveTargetAlone();
     void fileOutputReplacesLongerFile();
+    void knownArrays_data();
+    void knownArrays();
+    void knownFiles_data();
+    void knownFiles();
+    void blockOverlappingItself();
+    void noKeyRefused();
+    void copiesKeepTheirKey();
 };
 
 void tst_cRijndael::standardVectors_data() {
@@ -439,6 +450,204 @@ void tst_cRijndael::fileOutputReplacesLongerFile() {
     QCOMPARE(readFile(target).size(), 16); // no stale tail of the old file
     r.FileDecrypt(target, target);         // in place: the source is read before it is replaced
     QCOMPARE(readFile(target), QByteArray("short"));
+}
+
+// Whole outputs of the table-driven implementation this one replaced; the zero-padded rows of
+// SP 800-38A are its published ECB answers.
+void tst_cRijndael::knownArrays_data() {
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<int>("appendsize");
+    QTest::addColumn<QByteArray>("cipher");
+    const QByteArray sp = hex("6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
+                              "30c81c46a35ce411e5fbc1191a0a52eff69f2445df4f9b17ad2b417be66c3710");
+    const QByteArray k128 = hex("2b7e151628aed2a6abf7158809cf4f3c");
+    const QByteArray k192 = hex("8e73b0f7da0e6452c810f32b809079e562f8ead2522c6b7b");
+    const QByteArray k256 = hex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
+    QTest::newRow("SP 800-38A AES-128")
+        << k128 << 128 << sp << 0
+        << hex("3ad77bb40d7a3660a89ecaf32466ef97f5d3d58503b9699de785895a96fdbaaf"
+               "43b1cd7f598ece23881b00e3ed0306887b0c785e27e8ad3f8223207104725dd4");
+    QTest::newRow("SP 800-38A AES-192")
+        << k192 << 192 << sp << 0
+        << hex("bd334f1d6e45f25ff712a214571fa5cc974104846d0ad3ad7734ecb3ecee4eef"
+               "ef7afd2270e2e60adce0ba2face6444e9a4b41ba738d6c72fb16691603c18e0e");
+    QTest::newRow("SP 800-38A AES-256, length block")
+        << k256 << 256 << sp << 1
+        << hex("f3eed1bdb5d2a03c064b5a7e3db181f8591ccb10d410ed26dc5ba74a31362870"
+               "b6ed21b99ca6f4f9f153e7b1beafed1d23304b7a39f9f3ff067d8d8f9e24ecc7"
+               "e568f68194cf76d6174d4cc04310a854");
+    QTest::newRow("empty, length block")
+        << k128 << 128 << QByteArray() << 1 << hex("7df76b0c1ab899b33e42f047b91b546f");
+    QTest::newRow("empty, zero padding") << k128 << 128 << QByteArray() << 0 << QByteArray();
+
+    // 37 bytes: two whole blocks and a tail of 5.
+    QByteArray phrase("pqlzt");
+    phrase.append(27, '\0');
+    const QByteArray p37 = pattern(37);
+    QTest::newRow("37 bytes, AES-128, length byte")
+        << phrase << 128 << p37 << 1
+        << hex("681082f86dcf2b9fe96bc93877177ba85d94260748ac8c83e8369016efb110a8"
+               "6bcdd31b3fcd69246e74c527f2c89795");
+    QTest::newRow("37 bytes, AES-192, zero padding")
+        << phrase << 192 << p37 << 0
+        << hex("ca813ae0073fa037be340203f3d3baf2b597a3db562ed895ec3041a66b7d0ade"
+               "7e57e45e849c2f5d1b2374bbc91819dd");
+    QTest::newRow("37 bytes, AES-192, length byte")
+        << phrase << 192 << p37 << 1
+        << hex("ca813ae0073fa037be340203f3d3baf2b597a3db562ed895ec3041a66b7d0ade"
+               "52a3323d7ec15b34939f3a2477e84637");
+    QTest::newRow("37 bytes, AES-256, zero padding")
+        << phrase << 256 << p37 << 0
+        << hex("c301229b4626e5c93bf898e196c00c68a81161f1b074adc4d1161ae81b1b3310"
+               "49b76dde6ecf1739a0bade82cda4a96e");
+    QTest::newRow("37 bytes, AES-256, length byte")
+        << phrase << 256 << p37 << 1
+        << hex("c301229b4626e5c93bf898e196c00c68a81161f1b074adc4d1161ae81b1b3310"
+               "ed373c2881a5308ea316eee35f513f05");
+}
+
+void tst_cRijndael::knownArrays() {
+    QFETCH(QByteArray, key);
+    QFETCH(int, bits);
+    QFETCH(QByteArray, plain);
+    QFETCH(int, appendsize);
+    QFETCH(QByteArray, cipher);
+    FakePrompt prompt;
+    cRijndael r;
+    r.SetCipherKey(key, bits);
+
+    QByteArray out("stale");
+    QCOMPARE(r.ArrayEncrypt(plain, out, appendsize), 0);
+    QCOMPARE(out.toHex(), cipher.toHex());
+
+    // One array for both sides, in each direction.
+    QByteArray buf = plain;
+    QCOMPARE(r.ArrayEncrypt(buf, buf, appendsize), 0);
+    QCOMPARE(buf.toHex(), cipher.toHex());
+    if (cipher.isEmpty())
+        return; // an empty ciphertext is refused (arrayDecryptRefusals)
+    QCOMPARE(r.ArrayDecrypt(buf, buf, appendsize), 0);
+    QCOMPARE(buf.toHex(), (appendsize ? plain : padded(plain, false)).toHex());
+    QVERIFY(prompt.records.isEmpty());
+}
+
+// SHA-256 of whole ciphertext files written by the implementation this one replaced: piece
+// boundaries, a last piece that is only the length block, a length byte ending a full piece.
+void tst_cRijndael::knownFiles_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<QByteArray>("sha256");
+    QTest::newRow("empty, AES-128")
+        << qint64(0) << 128 << hex("48966212ea5558ad6fc8732ee75e010ad711ee7e29afa51db0cf7f2ad1d9187c");
+    QTest::newRow("one piece exactly, AES-256")
+        << qint64(3999999) << 256 << hex("863b8175960d5e7fdca7e4b86def7482a884cb7ce7112346083521f8efdf7fe2");
+    QTest::newRow("one byte past a piece, AES-128")
+        << qint64(4000001) << 128 << hex("7d1e6d262492731e0679c35c4db2b921902aaa24db9b215c0db21a37963bdc9a");
+    QTest::newRow("15 bytes past a piece, AES-256")
+        << qint64(4000015) << 256 << hex("d45ad4b6620f18f036182b35238497097095d95bc7b991fbc52b9d787b8a26e7");
+    QTest::newRow("two pieces and the length block, AES-192")
+        << qint64(8000000) << 192 << hex("0be9a66cd664d6728d5334d4ff050af91e9182b3ddde11ce8795aa44cb233583");
+}
+
+void tst_cRijndael::knownFiles() {
+    QFETCH(qint64, size);
+    QFETCH(int, bits);
+    QFETCH(QByteArray, sha256);
+    FakePrompt prompt;
+    QTemporaryDir dir;
+    const QString plainPath = dir.filePath("data.bin");
+    const QString cipherPath = dir.filePath("data.bin.aes");
+    const QByteArray data = pattern(size, 11);
+    writeFile(plainPath, data);
+
+    cRijndael r;
+    r.SetCipherKeyString(QStringLiteral("密钥 key"), bits);
+    QCOMPARE(r.FileEncrypt(plainPath, cipherPath), 0);
+    const QByteArray cipher = readFile(cipherPath);
+    QCOMPARE(cipher.size(), 16 * (size / 16 + 1));
+    QCOMPARE(QCryptographicHash::hash(cipher, QCryptographicHash::Sha256).toHex(), sha256.toHex());
+
+    QCOMPARE(r.FileDecrypt(plainPath, cipherPath), 0);
+    QVERIFY(readFile(plainPath) == data);
+    QVERIFY(prompt.records.isEmpty());
+}
+
+void tst_cRijndael::blockOverlappingItself() {
+    cRijndael r;
+    r.SetCipherKey(key128(), 128);
+    const QByteArray plain = hex("00112233445566778899aabbccddeeff");
+    const QByteArray expected = hex("69c4e0d86a7b0430d8cdb78070b4c55a");
+    // Source and target share half a block.
+    QByteArray buf = plain + QByteArray(8, 'z');
+    r.BlockEncrypt(buf, buf, 0, 8);
+    QCOMPARE(buf.toHex(), (plain.left(8) + expected).toHex());
+    r.BlockDecrypt(buf, buf, 0, 8);
+    QCOMPARE(buf.left(16).toHex(), plain.toHex());
+}
+
+void tst_cRijndael::noKeyRefused() {
+    FakePrompt prompt;
+    QTemporaryDir dir;
+    const QString src = dir.filePath("src");
+    const QString target = dir.filePath("target");
+    writeFile(src, QByteArray(32, 's'));
+    writeFile(target, "old content");
+    const cRijndael r;
+    QByteArray block(16, 'b');
+    QByteArray out("untouched");
+    const std::pair<const char*, std::function<void()>> calls[] = {
+        {"BlockEncrypt", [&] { r.BlockEncrypt(block, block, 0, 0); }},
+        {"BlockDecrypt", [&] { r.BlockDecrypt(block, block, 0, 0); }},
+        {"ArrayEncrypt", [&] { r.ArrayEncrypt(block, out, 1); }},
+        {"ArrayDecrypt", [&] { r.ArrayDecrypt(out, block, 1); }},
+        {"FileEncrypt", [&] { r.FileEncrypt(src, target); }},
+        {"FileDecrypt", [&] { r.FileDecrypt(target, src); }},
+    };
+    for (const auto& [name, call] : calls) {
+        try {
+            call();
+            QFAIL(name);
+        } catch (const CipherError& e) {
+            QCOMPARE(e.number(), 5);
+        }
+    }
+    QCOMPARE(block, QByteArray(16, 'b'));
+    QCOMPARE(out, QByteArray("untouched"));
+    QCOMPARE(readFile(target), QByteArray("old content"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    QVERIFY(prompt.records.isEmpty());
+}
+
+void tst_cRijndael::copiesKeepTheirKey() {
+    const QByteArray plain = hex("00112233445566778899aabbccddeeff");
+    const QByteArray c128 = hex("69c4e0d86a7b0430d8cdb78070b4c55a");
+    auto encrypted = [&](const cRijndael& r) {
+        QByteArray out;
+        r.ArrayEncrypt(plain, out, 0);
+        return out.toHex();
+    };
+    auto original = std::make_unique<cRijndael>();
+    original->SetCipherKey(key128(), 128);
+    cRijndael copy(*original);
+    cRijndael assigned;
+    assigned = *original;
+    // A new key or the end of the original leaves the copies as they were.
+    original->SetCipherKey(hex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f"), 256);
+    QCOMPARE(encrypted(*original), QByteArray("8ea2b7ca516745bfeafc49904b496089"));
+    original.reset();
+    QCOMPARE(encrypted(copy), c128.toHex());
+    QCOMPARE(encrypted(assigned), c128.toHex());
+    QCOMPARE(copy.rounds(), 10);
+    QByteArray back;
+    QCOMPARE(assigned.ArrayDecrypt(back, c128, 0), 0);
+    QCOMPARE(back.toHex(), plain.toHex());
+
+    // Assigning a cipher without a key takes the key away.
+    assigned = cRijndael();
+    QVERIFY_THROWS_EXCEPTION(CipherError, encrypted(assigned));
+    QCOMPARE(encrypted(copy), c128.toHex());
 }
 
 QTEST_GUILESS_MAIN(tst_cRijndael)
