@@ -52,17 +52,17 @@ QString escapeText(const QString& text) {
     return out;
 }
 
-QString tooLong(int row, int col, const QString& text, const QString& stored) {
-    if (text.size() > XlsxWriter::MaxStringLength)
+QString tooLong(int row, int col, qsizetype length, qsizetype stored) {
+    if (length > XlsxWriter::MaxStringLength)
         return QStringLiteral("%1的文字有 %2 个字符，超过了 Excel 单元格最多 %3 个字符的限制，无法写入。")
             .arg(cellName(row, col))
-            .arg(text.size())
+            .arg(length)
             .arg(XlsxWriter::MaxStringLength);
     return QStringLiteral("%1的文字有 %2 个字符，其中的控制字符和“_x”开头的序列要写成转义形式，"
                           "写入后有 %3 个字符，超过了 Excel 单元格最多 %4 个字符的限制，无法写入。")
         .arg(cellName(row, col))
-        .arg(text.size())
-        .arg(stored.size())
+        .arg(length)
+        .arg(stored)
         .arg(XlsxWriter::MaxStringLength);
 }
 
@@ -70,6 +70,74 @@ bool isWide(char32_t c) {
     return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
            (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
            (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+bool isHex(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Measures UTF-8 text in one pass as displayWidth() and QString::size() would. False when the
+// text is not plain: malformed UTF-8, or anything escapeText() would change.
+bool measurePlain(const char* utf8, qsizetype n, int* width, qsizetype* units) {
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8);
+    int best = 0, line = 0;
+    qsizetype u = 0;
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char b = s[i];
+        if (b < 0x80) {
+            if (b == '\n') {
+                best = std::max(best, line);
+                line = 0;
+            } else if (b < 0x20 && b != '\t') {
+                return false;
+            } else if (b == '_' && i + 6 < n && s[i + 1] == 'x' && isHex(s[i + 2]) && isHex(s[i + 3]) &&
+                       isHex(s[i + 4]) && isHex(s[i + 5]) && s[i + 6] == '_') {
+                return false;
+            } else {
+                ++line;
+            }
+            ++u;
+            ++i;
+            continue;
+        }
+        int len;
+        char32_t c;
+        if (b >= 0xC2 && b <= 0xDF) {
+            len = 2;
+            c = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3;
+            c = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4;
+            c = b & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n)
+            return false;
+        for (int k = 1; k < len; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (s[i + k] & 0x3F);
+        }
+        if ((len == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF)) ||
+            (len == 4 && (c < 0x10000 || c > 0x10FFFF)))
+            return false;
+        line += isWide(c) ? 2 : 1;
+        u += c >= 0x10000 ? 2 : 1;
+        i += len;
+    }
+    *width = std::max(best, line);
+    *units = u;
+    return true;
+}
+
+int digits(qint64 n) {
+    int d = n < 0 ? 2 : 1; // a minus sign counts
+    for (quint64 v = n < 0 ? 0 - quint64(n) : quint64(n); v >= 10; v /= 10)
+        ++d;
+    return d;
 }
 
 } // namespace
@@ -112,11 +180,12 @@ bool XlsxWriter::check(int lxwError, int row, int col) {
 bool XlsxWriter::begin() {
     if (!m_file.open())
         return fail(m_file.errorNumber(), m_file.errorString());
-    // Shared strings rather than the inline strings of libxlsxwriter's constant-memory mode:
-    // readers that decode the "_x005F_" of an escaped underscore only in shared strings then
-    // read back the stored text too, and repeated values are stored once.
+    // Constant memory: rows go to a temporary file as they are written, text as inline strings.
+    // Readers that follow the format decode "_xHHHH_" in those as in shared strings.
     const QByteArray path = QFile::encodeName(m_file.tempPath());
-    m_book = workbook_new(path.constData());
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    m_book = workbook_new_opt(path.constData(), &options);
     if (!m_book) {
         m_file.discard();
         return fail(LXW_ERROR_MEMORY_MALLOC_FAILED, QStringLiteral("无法创建 Excel 工作簿。"));
@@ -143,7 +212,7 @@ bool XlsxWriter::addSheet(const QString& name) {
     return true;
 }
 
-bool XlsxWriter::writeRow(int row, const QVector<QVariant>& values) {
+bool XlsxWriter::startRow(int row, qsizetype columns) {
     if (m_failed || !m_sheet)
         return false;
     if (row >= MaxRows)
@@ -151,59 +220,144 @@ bool XlsxWriter::writeRow(int row, const QVector<QVariant>& values) {
                     QStringLiteral("第 %1 行超出了 Excel 工作表最多 %2 行的限制，无法写入。")
                         .arg(row + 1)
                         .arg(MaxRows));
-    if (values.size() > MaxColumns)
+    if (columns > MaxColumns)
         return fail(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE,
                     QStringLiteral("%1 列超出了 Excel 工作表最多 %2 列的限制，无法写入。")
-                        .arg(values.size())
+                        .arg(columns)
                         .arg(MaxColumns));
     if (row < m_nextRow)
         return fail(LXW_ERROR_PARAMETER_VALIDATION,
                     QStringLiteral("第 %1 行已经写过，不能再写。").arg(row + 1));
     m_nextRow = row + 1;
-    if (m_widths.size() < values.size())
-        m_widths.resize(values.size());
+    if (m_widths.size() < columns)
+        m_widths.resize(columns);
+    return true;
+}
 
-    const lxw_row_t r = lxw_row_t(row);
+bool XlsxWriter::putNumber(int row, int col, double value, int width) {
+    if (!std::isfinite(value))
+        return putText(row, col, QVariant(value).toString());
+    if (!check(worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(col), value, nullptr), row, col))
+        return false;
+    widen(col, width);
+    return true;
+}
+
+bool XlsxWriter::putBoolean(int row, int col, bool value) {
+    if (!check(worksheet_write_boolean(m_sheet, lxw_row_t(row), lxw_col_t(col), value, nullptr), row, col))
+        return false;
+    widen(col, value ? 4 : 5);
+    return true;
+}
+
+bool XlsxWriter::putDate(int row, int col, const QDate& date) {
+    // Excel's dates start in 1900; an earlier one stays text.
+    if (date.year() < 1900 || date.year() > 9999)
+        return putText(row, col, date.toString(QStringLiteral("yyyy-MM-dd")));
+    lxw_datetime dt{date.year(), date.month(), date.day(), 0, 0, 0};
+    if (!check(worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(col), &dt, m_dateFormat), row,
+               col))
+        return false;
+    widen(col, 10);
+    return true;
+}
+
+// Text is always a string cell, never a formula: "=1+2" stays as typed.
+bool XlsxWriter::putText(int row, int col, const QString& text) {
+    if (text.isEmpty())
+        return true;
+    const QString stored = escapeText(text);
+    if (stored.size() > MaxStringLength)
+        return fail(LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED, tooLong(row, col, text.size(), stored.size()));
+    const QByteArray utf8 = stored.toUtf8();
+    if (!check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(col), utf8.constData(), nullptr),
+               row, col))
+        return false;
+    widen(col, displayWidth(text));
+    return true;
+}
+
+bool XlsxWriter::putUtf8(int row, int col, const char* utf8, qsizetype bytes) {
+    int width = 0;
+    qsizetype units = 0;
+    if (!measurePlain(utf8, bytes, &width, &units))
+        return putText(row, col, QString::fromUtf8(utf8, bytes)); // escapes, or repairs bad UTF-8
+    if (units == 0)
+        return true;
+    if (units > MaxStringLength)
+        return fail(LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED, tooLong(row, col, units, units));
+    if (!check(worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(col), utf8, nullptr), row, col))
+        return false;
+    widen(col, width);
+    return true;
+}
+
+bool XlsxWriter::writeRow(int row, const QVector<QVariant>& values) {
+    if (!startRow(row, values.size()))
+        return false;
     for (int c = 0; c < values.size(); ++c) {
         const QVariant& v = values[c];
-        const lxw_col_t col = lxw_col_t(c);
         if (!v.isValid() || v.isNull())
             continue; // an empty cell, unlike a written 0
-        int width = 0;
-        lxw_error e = LXW_NO_ERROR;
-        const int type = v.typeId();
-        const QDate date = type == QMetaType::QDate ? v.toDate() : QDate();
-        if (type == QMetaType::Bool) {
-            e = worksheet_write_boolean(m_sheet, r, col, v.toBool(), nullptr);
-            width = v.toBool() ? 4 : 5;
-        } else if (type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::Long ||
-                   type == QMetaType::LongLong || type == QMetaType::ULongLong || type == QMetaType::Short ||
-                   type == QMetaType::UShort) {
+        bool ok;
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            ok = putBoolean(row, c, v.toBool());
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort: {
             const qlonglong n = v.toLongLong();
-            e = worksheet_write_number(m_sheet, r, col, double(n), nullptr);
-            width = QString::number(n).size();
-        } else if ((type == QMetaType::Double || type == QMetaType::Float) && std::isfinite(v.toDouble())) {
-            e = worksheet_write_number(m_sheet, r, col, v.toDouble(), nullptr);
-            width = QString::number(v.toDouble(), 'g', 15).size();
-        } else if (date.isValid() && date.year() >= 1900 && date.year() <= 9999) {
-            lxw_datetime dt{date.year(), date.month(), date.day(), 0, 0, 0};
-            e = worksheet_write_datetime(m_sheet, r, col, &dt, m_dateFormat);
-            width = 10;
-        } else {
-            // Everything else, dates before Excel's 1900 included, is text, and text is always a
-            // string cell, never a formula: "=1+2" stays as typed.
-            const QString text = date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : v.toString();
-            if (text.isEmpty())
-                continue;
-            const QString stored = escapeText(text);
-            if (stored.size() > MaxStringLength)
-                return fail(LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED, tooLong(row, c, text, stored));
-            e = worksheet_write_string(m_sheet, r, col, stored.toUtf8().constData(), nullptr);
-            width = displayWidth(text);
+            ok = putNumber(row, c, double(n), int(QString::number(n).size()));
+            break;
         }
-        if (!check(e, row, c))
+        case QMetaType::Double:
+        case QMetaType::Float:
+            ok = putNumber(row, c, v.toDouble(), int(QString::number(v.toDouble(), 'g', 15).size()));
+            break;
+        case QMetaType::QDate:
+            ok = v.toDate().isValid() ? putDate(row, c, v.toDate()) : putText(row, c, v.toString());
+            break;
+        default:
+            ok = putText(row, c, v.toString());
+        }
+        if (!ok)
             return false;
-        m_widths[c] = std::max(m_widths[c], width);
+    }
+    return true;
+}
+
+bool XlsxWriter::writeCells(int row, const XlsxCell* cells, int count) {
+    if (!startRow(row, count))
+        return false;
+    for (int c = 0; c < count; ++c) {
+        const XlsxCell& cell = cells[c];
+        bool ok = true;
+        switch (cell.kind) {
+        case XlsxCell::Empty:
+            break;
+        case XlsxCell::Integer:
+            ok = putNumber(row, c, double(cell.integer), digits(cell.integer));
+            break;
+        case XlsxCell::Real:
+            ok = putNumber(row, c, cell.real, int(QString::number(cell.real, 'g', 15).size()));
+            break;
+        case XlsxCell::Boolean:
+            ok = putBoolean(row, c, cell.integer != 0);
+            break;
+        case XlsxCell::Date:
+            ok = cell.date.isValid() ? putDate(row, c, cell.date) : true;
+            break;
+        case XlsxCell::Utf8:
+            ok = putUtf8(row, c, cell.utf8, cell.bytes);
+            break;
+        }
+        if (!ok)
+            return false;
     }
     return true;
 }

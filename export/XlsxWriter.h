@@ -2,16 +2,32 @@
 // A .xlsx workbook written with libxlsxwriter, row by row. The file is built under a temporary
 // name in the target folder and moved to its name only when complete; an existing file is
 // replaced only when asked for, and a failed workbook leaves nothing behind (an existing file
-// stays as it was). The cells are held in memory until finish() (about 80 bytes a cell).
+// stays as it was). Each row goes to libxlsxwriter's temporary file once the next one starts
+// (its constant-memory mode), so memory stays flat however many rows there are; text is stored
+// in the cells themselves (inline strings), not in a shared table.
 #include "core/AtomicFile.h"
 
+#include <QDate>
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <algorithm>
 
 struct lxw_workbook;
 struct lxw_worksheet;
 struct lxw_format;
+
+// One cell of a row taken straight from a query. Text is UTF-8 in the caller's buffer, with a
+// zero byte at utf8[bytes]; it is used before writeCells returns.
+struct XlsxCell {
+    enum Kind : quint8 { Empty, Integer, Real, Boolean, Date, Utf8 };
+    Kind kind = Empty;
+    qint64 integer = 0; // Integer, and Boolean (0 is false)
+    double real = 0;
+    QDate date;
+    const char* utf8 = nullptr;
+    qsizetype bytes = 0;
+};
 
 struct XlsxError {
     int number = 0; // libxlsxwriter error code, or errno for file-system failures
@@ -42,6 +58,9 @@ public:
     // characters, NUL and "_xHHHH_" included); QDate is a date cell; numbers and booleans keep
     // their kind.
     bool writeRow(int row, const QVector<QVariant>& values);
+    // The same for cells taken from a query, with the same result as their values would give;
+    // well-formed text that needs no escaping reaches the file without a copy through QString.
+    bool writeCells(int row, const XlsxCell* cells, int count);
     // Sets the widths of the current sheet's columns to fit what was written in them.
     bool fitColumns();
     // Writes the workbook and moves it to the target name (atomically over an existing file
@@ -49,6 +68,9 @@ public:
     bool finish();
     // Drops the workbook and its temporary file.
     void discard();
+    // Marks the workbook as failed for a reason outside the writer (its rows could not be
+    // read); error() then gives that reason and finish() writes nothing. Always false.
+    bool abandon(int number, const QString& description) { return fail(number, description); }
 
     const XlsxError& error() const { return m_error; }
     QString target() const { return m_file.target(); }
@@ -61,6 +83,13 @@ public:
 private:
     bool fail(int number, const QString& description);
     bool check(int lxwError, int row, int col);
+    bool startRow(int row, qsizetype columns);
+    bool putNumber(int row, int col, double value, int width);
+    bool putBoolean(int row, int col, bool value);
+    bool putDate(int row, int col, const QDate& date);
+    bool putText(int row, int col, const QString& text);
+    bool putUtf8(int row, int col, const char* utf8, qsizetype bytes);
+    void widen(int col, int width) { m_widths[col] = std::max(m_widths[col], width); }
 
     AtomicFile m_file;
     lxw_workbook* m_book = nullptr;

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <limits>
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -68,6 +69,7 @@ private slots:
     void valuesKeepTheirKind();
     void textStoredExactly_data();
     void textStoredExactly();
+    void cellsAsTheirValues();
     void sheetsNamesAndWidths();
     void limits_data();
     void limits();
@@ -145,30 +147,25 @@ void tst_XlsxWriter::valuesKeepTheirKind() {
 void tst_XlsxWriter::textStoredExactly_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("stored"); // the text of the cell in the sheet's XML
-    // openpyxl decodes nothing but the escaped underscore, and that by dropping every "x005F_".
-    QTest::addColumn<bool>("plainReader");
     const QChar nul(0);
-    QTest::newRow("NUL inside") << QString(QStringLiteral("a") + nul + QStringLiteral("b")) << "a_x0000_b"
-                                << false;
-    QTest::newRow("NUL at the ends") << QString(nul + QStringLiteral("备注") + nul) << "_x0000_备注_x0000_"
-                                     << false;
+    QTest::newRow("NUL inside") << QString(QStringLiteral("a") + nul + QStringLiteral("b")) << "a_x0000_b";
+    QTest::newRow("NUL at the ends") << QString(nul + QStringLiteral("备注") + nul) << "_x0000_备注_x0000_";
     QTest::newRow("literal escape") << "_x0041_"
-                                    << "_x005F_x0041_" << true;
+                                    << "_x005F_x0041_";
     QTest::newRow("literal escaped underscore") << "_x005F_"
-                                                << "_x005F_x005F_" << false;
+                                                << "_x005F_x005F_";
     QTest::newRow("two in a row") << "_x0041__x00e9_"
-                                  << "_x005F_x0041__x005F_x00e9_" << true;
+                                  << "_x005F_x0041__x005F_x00e9_";
     QTest::newRow("in a sentence") << "编号_x1234_结束"
-                                   << "编号_x005F_x1234_结束" << true;
+                                   << "编号_x005F_x1234_结束";
     // Only a complete "_x" + four hex digits + "_" is an escape; nothing else is touched.
     QTest::newRow("near escapes") << "_X0041_ _x041_ _x004G_ a__b_"
-                                  << "_X0041_ _x041_ _x004G_ a__b_" << true;
+                                  << "_X0041_ _x041_ _x004G_ a__b_";
 }
 
 void tst_XlsxWriter::textStoredExactly() {
     QFETCH(QString, text);
     QFETCH(QString, stored);
-    QFETCH(bool, plainReader);
     QTemporaryDir dir;
     const QString path = dir.filePath("text.xlsx");
     XlsxWriter w(path);
@@ -183,10 +180,148 @@ void tst_XlsxWriter::textStoredExactly() {
     QCOMPARE(cells["B1"].toString(), stored);
     QCOMPARE(DecodeXString(cells["B1"].toString()), text);
     QCOMPARE(cells["C1"].toString(), QStringLiteral("z")); // nothing after it was lost
-    if (plainReader) {
-        const QJsonArray book = ReadXlsx(path, &error);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
-        QCOMPARE(SheetRow(book, 0, 0).at(1)["v"].toString(), text);
+    // The text is an inline string, of which openpyxl decodes no escape at all (LibreOffice
+    // decodes them as in shared strings): it reads the stored form, whole.
+    const QJsonArray book = ReadXlsx(path, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(SheetRow(book, 0, 0).at(1)["v"].toString(), stored);
+}
+
+void tst_XlsxWriter::cellsAsTheirValues() {
+    // Each case in a column of its own, so its width is compared too. Text cells carry UTF-8 as
+    // a query gives it; their value is what a recordset makes of the same bytes.
+    struct Case {
+        const char* name;
+        XlsxCell cell;
+        QByteArray bytes;
+    };
+    auto cell = [](XlsxCell::Kind kind) {
+        XlsxCell c;
+        c.kind = kind;
+        return c;
+    };
+    auto text = [&](const char* name, const QByteArray& b) { return Case{name, cell(XlsxCell::Utf8), b}; };
+    auto number = [&](const char* name, qint64 n) {
+        Case k{name, cell(XlsxCell::Integer), {}};
+        k.cell.integer = n;
+        return k;
+    };
+    auto boolean = [&](const char* name, bool b) {
+        Case k{name, cell(XlsxCell::Boolean), {}};
+        k.cell.integer = b;
+        return k;
+    };
+    auto real = [&](const char* name, double d) {
+        Case k{name, cell(XlsxCell::Real), {}};
+        k.cell.real = d;
+        return k;
+    };
+    auto date = [&](const char* name, QDate d) {
+        Case k{name, cell(XlsxCell::Date), {}};
+        k.cell.date = d;
+        return k;
+    };
+    const QVector<Case> cases = {
+        text("plain", "13800138000"),
+        text("formula-like", "=1+2"),
+        text("wide, two lines", "北京华信\n科技有限公司"),
+        text("outside the BMP", "\xF0\x9F\x98\x80 smile"),
+        text("tab", "a\tb"),
+        text("NUL inside", QByteArray("a\0b", 3)),
+        text("carriage return", "a\r\nb"),
+        text("literal escape", "_x0041_ 编号"),
+        text("U+FFFF", "a\xEF\xBF\xBF"),
+        text("malformed", "a\xFF\xC0\x80 b"),
+        text("encoded surrogate", "\xED\xA0\x80x"),
+        text("cut off", "ab\xE4\xB8"),
+        text("empty", ""),
+        number("zero", 0),
+        number("negative", -1234567),
+        real("fraction", 2.5),
+        real("infinite", std::numeric_limits<double>::infinity()),
+        boolean("boolean", true),
+        date("date", QDate(2026, 8, 1)),
+        date("before 1900", QDate(1899, 12, 30)),
+        {"null", {}, {}},
+    };
+    QVector<XlsxCell> cells;
+    QVector<QVariant> values;
+    for (const Case& k : cases) {
+        XlsxCell c = k.cell;
+        QVariant value;
+        switch (c.kind) {
+        case XlsxCell::Utf8:
+            c.utf8 = k.bytes.constData(); // zero-terminated by QByteArray
+            c.bytes = k.bytes.size();
+            value = QString::fromUtf8(k.bytes);
+            break;
+        case XlsxCell::Integer:
+            value = qlonglong(c.integer);
+            break;
+        case XlsxCell::Real:
+            value = c.real;
+            break;
+        case XlsxCell::Boolean:
+            value = c.integer != 0;
+            break;
+        case XlsxCell::Date:
+            value = c.date;
+            break;
+        case XlsxCell::Empty:
+            break;
+        }
+        cells << c;
+        values << value;
+    }
+    QTemporaryDir dir;
+    auto write = [&](const QString& name, bool asCells) {
+        XlsxWriter w(dir.filePath(name));
+        const bool ok =
+            w.begin() && w.addSheet() &&
+            (asCells ? w.writeCells(0, cells.constData(), int(cells.size())) : w.writeRow(0, values)) &&
+            w.fitColumns() && w.finish();
+        return ok ? QString() : w.error().description;
+    };
+    QCOMPARE(write("cells.xlsx", true), QString());
+    QCOMPARE(write("values.xlsx", false), QString());
+
+    QString error;
+    const QJsonArray fromCells = ReadXlsx(dir.filePath("cells.xlsx"), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QJsonArray fromValues = ReadXlsx(dir.filePath("values.xlsx"), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QJsonObject storedCells = SheetXmlTexts(dir.filePath("cells.xlsx"), 1, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    const QJsonObject storedValues = SheetXmlTexts(dir.filePath("values.xlsx"), 1, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(SheetRow(fromCells, 0, 0).size(), cases.size() - 1); // the Null at the end is no cell
+    for (int c = 0; c < cases.size(); ++c) {
+        const QString ref = QString(QChar(u'A' + c)) + QStringLiteral("1");
+        const QByteArray what = cases[c].name;
+        QVERIFY2(SheetRow(fromCells, 0, 0).at(c) == SheetRow(fromValues, 0, 0).at(c), what);
+        QVERIFY2(storedCells[ref] == storedValues[ref], what);
+        QVERIFY2(ColumnWidth(fromCells, 0, c) == ColumnWidth(fromValues, 0, c), what);
+    }
+    // The values' own results, where the cells' fast path could go wrong on its own.
+    QCOMPARE(storedCells["F1"].toString(), QStringLiteral("a_x0000_b"));
+    QCOMPARE(storedCells["H1"].toString(), QStringLiteral("_x005F_x0041_ 编号"));
+    QVERIFY(storedCells["J1"].toString().startsWith(QStringLiteral("a\uFFFD"))); // repaired, as Qt does
+    QCOMPARE(ColumnWidth(fromCells, 0, 2), 13.0);                                // 科技有限公司 + 1
+    QCOMPARE(ColumnWidth(fromCells, 0, 3), 8.0); // one character and " smile", + 1
+
+    // The length limit counts UTF-16 units, as for a QString.
+    for (int extra : {0, 1}) {
+        const QByteArray wide = QByteArray("\xF0\x9F\x98\x80").repeated(XlsxWriter::MaxStringLength / 2) +
+                                QByteArray(1 + extra, 'y');
+        XlsxCell c = cell(XlsxCell::Utf8);
+        c.utf8 = wide.constData();
+        c.bytes = wide.size();
+        XlsxWriter w(dir.filePath("limit.xlsx"));
+        QVERIFY(w.begin() && w.addSheet());
+        QCOMPARE(w.writeCells(0, &c, 1), extra == 0);
+        if (extra)
+            QVERIFY2(w.error().description.contains(QStringLiteral("有 32768 个字符")),
+                     qPrintable(w.error().description));
     }
 }
 
