@@ -1,6 +1,6 @@
 #include "export/ExportTables.h"
 
-#include "core/Recordset.h"
+#include "export/RowStream.h"
 #include "export/XlsxWriter.h"
 
 const QVector<ExportTable>& ExportTables() {
@@ -29,25 +29,28 @@ const QVector<ExportTable>& ExportTables() {
     return tables;
 }
 
-bool WriteTable(XlsxWriter& writer, const QStringList& titles, Recordset& rs,
+bool WriteTable(XlsxWriter& writer, const QStringList& titles, RowStream& rows,
                 const std::function<bool(int written, int total)>& step) {
     const int n = int(titles.size());
-    QVector<QVariant> row(n);
+    QVector<QVariant> head(n);
     for (int c = 0; c < n; ++c)
-        row[c] = titles[c];
-    if (!writer.writeRow(0, row))
+        head[c] = titles[c];
+    if (!writer.writeRow(0, head))
         return false;
-    const int total = rs.RecordCount();
+    // Columns beyond the query's stay empty, the query's beyond the titles are left out.
+    QVector<XlsxCell> row(n);
+    const int shared = std::min(n, rows.columns());
     int written = 0;
-    while (!rs.Eof()) {
-        for (int c = 0; c < n; ++c)
-            row[c] = c < rs.FieldCount() ? rs.Value(c) : QVariant();
-        if (!writer.writeRow(written + 1, row))
+    while (rows.next()) {
+        std::copy_n(rows.cells().constData(), shared, row.data());
+        if (!writer.writeCells(written + 1, row.constData(), n))
             return false;
         ++written;
-        rs.MoveNext();
-        if (!step(written, total))
+        // Rows added while the table is read count too.
+        if (!step(written, std::max(written, rows.total())))
             break;
     }
+    if (rows.failed())
+        return writer.abandon(rows.errorCode(), rows.error());
     return true;
 }

@@ -6,7 +6,7 @@
 #include <QVector>
 #include <functional>
 
-class Recordset;
+class RowStream;
 class XlsxWriter;
 
 struct ExportTable {
@@ -21,8 +21,8 @@ struct ExportTable {
 // Companies, contacts, visits.
 const QVector<ExportTable>& ExportTables();
 
-// Writes the titles into row 1 and each record from the current one on into the rows below.
+// Writes the titles into row 1 and each row of the stream into the rows below, one at a time.
 // After each record step(written, total) runs; when it returns false the loop stops there.
-// False when the writer failed (its error() says why).
-bool WriteTable(XlsxWriter& writer, const QStringList& titles, Recordset& rs,
+// False when the writer failed or the rows could not be read (the writer's error() says why).
+bool WriteTable(XlsxWriter& writer, const QStringList& titles, RowStream& rows,
                 const std::function<bool(int written, int total)>& step);

@@ -1,9 +1,10 @@
 #include "export/ui/frmToExcel.h"
 
+#include "core/Clock.h"
 #include "core/Prompt.h"
-#include "core/modDBCommand.h"
 #include "core/ui/Painting.h"
 #include "export/ExportTables.h"
+#include "export/RowStream.h"
 #include "export/XlsxWriter.h"
 #include "export/ui/cFileDialog.h"
 
@@ -59,6 +60,43 @@ QPixmap marker() {
     p.drawPolygon(arrow, 3);
     return pm;
 }
+
+// A widget whose content changes with every record but that repaints at most every `ms`
+// milliseconds of the program's clock: painting the counter for each record would take longer
+// than writing it. At the end it repaints once with what it shows then.
+class ThrottledRepaint {
+public:
+    ThrottledRepaint(QWidget* widget, int ms) : m_widget(widget), m_ms(ms) {
+        m_widget->setUpdatesEnabled(false);
+    }
+    ~ThrottledRepaint() { m_widget->setUpdatesEnabled(true); }
+    ThrottledRepaint(const ThrottledRepaint&) = delete;
+    ThrottledRepaint& operator=(const ThrottledRepaint&) = delete;
+
+    // Around the processing of pending events: the widget repaints there when its time has come,
+    // or when `now` asks for it.
+    void beforeEvents(bool now) {
+        const qint64 t = Clock::get().monotonicMs();
+        m_open = now || !m_painted || t - m_paintedAt >= m_ms;
+        if (!m_open)
+            return;
+        m_painted = true;
+        m_paintedAt = t;
+        m_widget->setUpdatesEnabled(true); // schedules the repaint
+    }
+    void afterEvents() {
+        if (m_open)
+            m_widget->setUpdatesEnabled(false);
+        m_open = false;
+    }
+
+private:
+    QWidget* m_widget;
+    int m_ms;
+    qint64 m_paintedAt = 0;
+    bool m_painted = false;
+    bool m_open = false;
+};
 
 } // namespace
 
@@ -315,8 +353,8 @@ void frmToExcel::cmdOutput_Click() {
     endExport();
 }
 
-// One table into the next worksheet. False only when the writer failed; a failed query is
-// reported and leaves its worksheet empty.
+// One table into the next worksheet. False only when the writer failed or the rows broke off; a
+// query that cannot start is reported and leaves its worksheet empty.
 bool frmToExcel::writeTable(XlsxWriter& writer, const ExportTable& table) {
     const QCheckBox* box = m_checks[&table - ExportTables().data()];
     Image2->move(box->x() - 50 / 15 - Image2->width(), box->y() + 30 / 15);
@@ -327,29 +365,34 @@ bool frmToExcel::writeTable(XlsxWriter& writer, const ExportTable& table) {
     if (!writer.addSheet(table.name))
         return false;
 
-    SqlMessage.clear();
-    RecordsetPtr rs = ExecuteSql(table.sql, SqlMessage);
-    if (IsSqlError(SqlMessage) || !rs) {
-        Prompt::error(SqlMessage);
+    RowStream rows;
+    QString error;
+    if (!rows.open(table.sql, &error)) {
+        Prompt::error(error);
         return true;
     }
-    if (rs->RecordCount() == 0) {
-        rs->Close();
+    if (rows.total() == 0)
         return true;
-    }
     Label5->setText(table.writing);
-    const bool ok = WriteTable(writer, table.titles, *rs, [this, &table](int written, int total) {
-        Label6->setText(QStringLiteral("正在输出：%1/%2").arg(written).arg(total));
-        Label6->show();
-        QCoreApplication::processEvents();
-        if (m_stop && m_stoppedIn.isEmpty()) {
-            m_stoppedIn = table.name;
-            m_stoppedWritten = written;
-            m_stoppedTotal = total;
-        }
-        return !m_stop;
-    });
-    rs->Close();
+    // The counter's text follows every record and pending events run after each (a stop, a
+    // close or an exit acts at once); only its repaints are spaced out.
+    bool ok;
+    {
+        ThrottledRepaint counter(Label6, 50);
+        ok = WriteTable(writer, table.titles, rows, [this, &table, &counter](int written, int total) {
+            Label6->setText(QStringLiteral("正在输出：%1/%2").arg(written).arg(total));
+            Label6->show();
+            counter.beforeEvents(written >= total);
+            QCoreApplication::processEvents();
+            counter.afterEvents();
+            if (m_stop && m_stoppedIn.isEmpty()) {
+                m_stoppedIn = table.name;
+                m_stoppedWritten = written;
+                m_stoppedTotal = total;
+            }
+            return !m_stop;
+        });
+    }
     if (!ok)
         return false;
     Label6->hide();

@@ -4,6 +4,7 @@
 #include "export/ui/frmToExcel.h"
 #include "tests/export/XlsxRead.h"
 #include "tests/support/FakePrompt.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/TempHome.h"
 #include "ui/main/mdiTobrin.h"
 
@@ -95,6 +96,7 @@ private slots:
     void sheetsInOrderWithTitles();
     void contactCells();
     void counterButtonsAndStop();
+    void counterRepaintsSpacedOut();
     void closingDuringExportStopsFirst();
     void nothingTickedOrNoName();
     void existingFileAsked_data();
@@ -289,6 +291,40 @@ void tst_frmToExcel::counterButtonsAndStop() {
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(SheetRows(book, 0), 1 + companies);
     QCOMPARE(last, QStringLiteral("正在输出：%1/%1").arg(companies));
+}
+
+void tst_frmToExcel::counterRepaintsSpacedOut() {
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(home->raw("insert into [联系人] ([姓名]) select [姓名] from [联系人]"));
+    const int contacts = countRows("联系人");
+    QVERIFY(contacts >= 200);
+    // Each reading of the clock is 10 ms after the last: the counter may repaint every fifth record.
+    FakeClock clock(QDateTime(QDate(2026, 12, 10), QTime(9, 0)), 10);
+    struct PaintLog : QObject {
+        QStringList texts; // Label6's text at each of its repaints
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint && o->objectName() == QLatin1String("Label6"))
+                texts << static_cast<QLabel*>(o)->text();
+            return false;
+        }
+    } paints;
+    qApp->installEventFilter(&paints);
+    QString seenLast;
+    Run{*prompt,
+        {2},
+        out("paints.xlsx"),
+        [&](frmToExcel& w) { seenLast = w.findChild<QLabel*>("Label6")->text(); },
+        {}}
+        .go();
+    qApp->removeEventFilter(&paints);
+    const QStringList counted = paints.texts.filter(QStringLiteral("正在输出："));
+    QVERIFY2(counted.size() >= 2, qPrintable(paints.texts.join(' ')));
+    QCOMPARE(counted.first(), QStringLiteral("正在输出：1/%1").arg(contacts));
+    QCOMPARE(counted.last(), QStringLiteral("正在输出：%1/%1").arg(contacts));
+    QVERIFY2(counted.size() <= contacts / 5 + 2, qPrintable(QString::number(counted.size())));
+    QVERIFY2(counted.size() >= contacts / 10, qPrintable(QString::number(counted.size())));
+    // Between repaints its text still follows every record.
+    QCOMPARE(seenLast, QStringLiteral("正在输出：%1/%1").arg(contacts));
 }
 
 void tst_frmToExcel::closingDuringExportStopsFirst() {
