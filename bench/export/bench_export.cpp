@@ -102,6 +102,10 @@ bool isoDate(const unsigned char* p, int n, lxw_datetime* dt) {
 double plain(const QString& target, const QStringList& titles) {
     QFile::remove(target);
     sqlite3* db = Database::shared(ConnectionString(), nullptr);
+    // SQLite's default page cache, whatever the program's connection is set to: a plain loop
+    // reading each page once needs no more (the window's export keeps its cache as small).
+    if (sqlite3_exec(db, "PRAGMA cache_size = -2000;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return -1;
     QElapsedTimer t;
     t.start();
     lxw_workbook_options options = {};
