@@ -7,7 +7,7 @@
 
 namespace {
 const QString kError = QStringLiteral("查询错误: ");
-constexpr qint64 kScanCacheKiB = 2048; // SQLite's own default
+constexpr qint64 kScanCacheKiB = 2048; // about SQLite's own default
 
 QByteArray pragmaValue(sqlite3* db, const char* sql) {
     sqlite3_stmt* st = nullptr;
@@ -57,7 +57,8 @@ bool RowStream::open(const QString& statement, QString* error) {
     const qint64 kib =
         pages < 0 ? -pages : pages * pragmaValue(m_db, "PRAGMA page_size;").toLongLong() / 1024;
     QString ignored;
-    if (kib <= kScanCacheKiB || !SqlCipher::exec(m_db, "PRAGMA cache_size = -2048;", &ignored))
+    const QByteArray lower = "PRAGMA cache_size = -" + QByteArray::number(kScanCacheKiB) + ";";
+    if (kib <= kScanCacheKiB || !SqlCipher::exec(m_db, lower.constData(), &ignored))
         m_cacheSize.clear();
     // The count comes first so the counter can show "n/total" from the first row on.
     auto count = SqlCipher::prepare(m_db, QStringLiteral("SELECT count(*) FROM (%1)").arg(sql), &why);
