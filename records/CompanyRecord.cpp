@@ -11,11 +11,15 @@ const Table& CompanyRecord::definition() {
 
 std::optional<Problem> CompanyRecord::check(Record& r) {
     if (!r.value(1) && !detail::isBlank(r.value(0)))
-        r.setValue(1, PinyinInitials(r.value(0)->trimmed()));
+        r.setValue(1, initialsOf(*r.value(0)));
     for (int i = 0; i < 4; ++i)
         if (detail::isBlank(r.value(i)))
             return Problem{r.table().columns[i], QStringLiteral("有*的项目为必填项目！")};
     return detail::normalize(r);
+}
+
+QString CompanyRecord::initialsOf(const QString& name) {
+    return PinyinInitials(name.trimmed());
 }
 
 QString CompanyRecord::goneMessage(qint64) {

@@ -23,6 +23,8 @@ public:
     // Name, initials, kind and industry are required; missing initials come from the name.
     // Texts are trimmed. Any kind or industry is kept, listed or not.
     static std::optional<Problem> check(Record& r);
+    // 名称首拼 for a name: a company's name reads by its phrases.
+    static QString initialsOf(const QString& name);
     static QString goneMessage(qint64 key);
     static QString deleteGoneMessage(qint64 key);
 };

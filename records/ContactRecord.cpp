@@ -16,7 +16,7 @@ std::optional<Problem> ContactRecord::check(Record& r) {
     if (detail::isBlank(r.value(0)))
         return Problem{cols[0], QStringLiteral("请填写姓名后再保存！")};
     if (!r.value(1))
-        r.setValue(1, PinyinInitials(r.value(0)->trimmed()));
+        r.setValue(1, initialsOf(*r.value(0)));
     if (!detail::isBlank(r.value(10))) {
         const QString birthday = r.value(10)->trimmed();
         if (!DateText::parse(birthday))
@@ -33,6 +33,10 @@ std::optional<Problem> ContactRecord::check(Record& r) {
                            QStringLiteral("所属单位的编号“%1”不是数字，请重新选择所属单位。").arg(id)};
     }
     return detail::normalize(r);
+}
+
+QString ContactRecord::initialsOf(const QString& name) {
+    return PersonNameInitials(name.trimmed());
 }
 
 QString ContactRecord::goneMessage(qint64) {

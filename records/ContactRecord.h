@@ -37,6 +37,8 @@ public:
     // The name is required; missing initials come from it. The birthday is a date, the company
     // number a number. Texts are trimmed; any kind is kept, listed or not.
     static std::optional<Problem> check(Record& r);
+    // 姓名首拼 for a name: the surname in its surname reading, the given name by its phrases.
+    static QString initialsOf(const QString& name);
     static QString goneMessage(qint64 key);
     static QString deleteGoneMessage(qint64 key);
 };

@@ -132,7 +132,7 @@ bool fillDemo(sqlite3* db, const QDate& today, QString* error) {
                                    "ＩＭ通讯", "爱好",     "特长", "性质",     "地区",     "企业编号",
                                    "所属企业", "部门",     "职务", "办公电话", "公司传真", "备注"},
                     {name,
-                     PinyinInitials(name),
+                     PersonNameInitials(name),
                      i % 2 ? "女性" : "男性",
                      cities[i % cities.size()] + "市幸福小区" + QString::number(i + 1) + "号",
                      QString::number(100000 + i * 1111),

@@ -190,6 +190,16 @@ void TestRecordChecks::initialsFromNameOnlyWhenNoneGiven() {
     p.setNameInitials(QStringLiteral(""));
     QVERIFY(!ContactRecord::check(p));
     QCOMPARE(show(p.nameInitials()), QStringLiteral(""));
+
+    // The same characters: a contact's surname reads as a surname, a company's name by phrases.
+    ContactRecord z = validContact(QStringLiteral("曾长春"));
+    z.setNameInitials(std::nullopt);
+    QVERIFY(!ContactRecord::check(z));
+    QCOMPARE(show(z.nameInitials()), QStringLiteral("ZCC"));
+    CompanyRecord b = validCompany(QStringLiteral("曾长春"));
+    b.setNameInitials(std::nullopt);
+    QVERIFY(!CompanyRecord::check(b));
+    QCOMPARE(show(b.nameInitials()), QStringLiteral("CCC"));
 }
 
 void TestRecordChecks::implementerIsAWholeName_data() {

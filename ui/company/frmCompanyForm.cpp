@@ -1,7 +1,6 @@
 #include "ui/company/frmCompanyForm.h"
 
 #include "core/AppSettings.h"
-#include "core/Pinyin.h"
 #include "core/Prompt.h"
 #include "core/ui/TextBox.h"
 #include "core/ui/WindowHelpers.h"
@@ -75,7 +74,7 @@ CompanyForm::CompanyForm(Mode mode, QWidget* parent) : QDialog(parent), m_mode(m
     // Initials follow the name as typed; an empty name leaves them alone.
     connect(box(1), &QLineEdit::textChanged, this, [this](const QString& name) {
         if (!name.trimmed().isEmpty())
-            box(2)->setText(PinyinInitials(name));
+            box(2)->setText(Records::CompanyRecord::initialsOf(name));
     });
 
     auto* save = new QPushButton(add ? QStringLiteral("保存添加") : QStringLiteral("保存修改"), this);

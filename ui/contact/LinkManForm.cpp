@@ -2,7 +2,6 @@
 
 #include "core/Clock.h"
 #include "core/DateText.h"
-#include "core/Pinyin.h"
 #include "core/Prompt.h"
 #include "core/Schema.h"
 #include "core/modDBCommand.h"
@@ -202,7 +201,7 @@ void LinkManForm::build(bool editForm) {
 
     connect(name, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!text.trimmed().isEmpty())
-            setFieldText(2, PinyinInitials(text));
+            setFieldText(2, Records::ContactRecord::initialsOf(text));
     });
     connect(birthday, &QLineEdit::textChanged, this, &LinkManForm::birthdayChanged);
     auto chosen = [this](const QDate& d) {

@@ -166,6 +166,10 @@ void TestFrmCompany::initialsFollowTypedName() {
     QCOMPARE(abc->text(), QStringLiteral("XY"));
     typeText(name, QStringLiteral("华信"));
     QCOMPARE(abc->text(), QStringLiteral("BJHX"));
+    // A company's name reads by its phrases, 曾 as in 曾经.
+    name->clear();
+    typeText(name, QStringLiteral("曾长春银行"));
+    QCOMPARE(abc->text(), QStringLiteral("CCCYH"));
     // A name of only spaces leaves the initials alone.
     abc->setText(QStringLiteral("KEEP"));
     name->clear();

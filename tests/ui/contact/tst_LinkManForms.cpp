@@ -136,6 +136,10 @@ void tst_LinkManForms::initialsFollowName() {
     QCOMPARE(abc->text(), QStringLiteral("WW"));
     kit::type(name, QStringLiteral("李"));
     QCOMPARE(abc->text(), PinyinInitials(QStringLiteral("   李")));
+    // A person's name: the surname in its surname reading.
+    name->clear();
+    kit::type(name, QStringLiteral("曾长春"));
+    QCOMPARE(abc->text(), QStringLiteral("ZCC"));
 }
 
 void tst_LinkManForms::everyFieldRoundTrip() {
