@@ -3,7 +3,8 @@
 //   files:  FileEncrypt / FileDecrypt against an EVP loop doing the same file work (read a piece,
 //           cipher it in place, write it to a temporary beside the target, fsync, rename, fsync
 //           the folder); the EVP loop without any sync is printed too, for the share of the disk;
-//   memory: ArrayEncrypt / ArrayDecrypt against EVP ciphering into a buffer allocated once.
+//   memory: ArrayEncrypt / ArrayDecrypt, each piece's result into one array variable, against EVP
+//           ciphering into a buffer allocated once.
 // The process measures with the AES instructions, then re-runs itself with OPENSSL_ia32cap
 // masking them (the mask is read when libcrypto loads, so it takes a new process). Every figure is
 // the cold first run beside the median of the 5 runs after it; ours and EVP take turns, ours first
@@ -250,20 +251,25 @@ bool measure(const char* setting) {
         [&] {
             cRijndael c;
             c.SetCipherKey(key, 128);
-            for (int i = 0; i < Pieces; ++i)
-                c.ArrayEncrypt(pieces[i], sealed[i], 1);
+            for (const QByteArray& p : pieces)
+                c.ArrayEncrypt(p, out, 1);
         },
         [&] {
             const Ctx ctx(true);
             for (const QByteArray& p : pieces)
                 ctx.run(reinterpret_cast<const unsigned char*>(p.constData()), buffer.data(), Piece);
         });
+    // Results kept aside, untimed: the decryption's input and the check against EVP.
+    cRijndael sealer;
+    sealer.SetCipherKey(key, 128);
     for (int i = 0; i < Pieces && same; ++i) {
+        sealer.ArrayEncrypt(pieces[i], sealed[i], 1);
         const Ctx ctx(true);
         ctx.run(reinterpret_cast<const unsigned char*>(pieces[i].constData()), buffer.data(), Piece);
         same =
             sealed[i].size() == Piece + 16 && std::memcmp(sealed[i].constData(), buffer.data(), Piece) == 0;
     }
+    same = same && out == sealed.back(); // what the timed runs left
     auto [md, mde] = race(
         [&] {
             cRijndael c;
