@@ -309,3 +309,101 @@ BatchResult StoreBase::writeAll(const QVector<Pending>& writes,
 }
 
 } // namespace Records::detail
+
+namespace Records {
+namespace {
+sqlite3* sharedOr(sqlite3* db, QString* error) {
+    if (db)
+        return db;
+    QString e;
+    db = Database::shared(ConnectionString(), &e);
+    if (!db)
+        *error = detail::kError + e;
+    return db;
+}
+} // namespace
+
+bool readColumns(const Table& table, const QVector<int>& columns,
+                 const std::function<void(qint64, const QVector<Text>&)>& took, QString* error, sqlite3* db) {
+    error->clear();
+    db = sharedOr(db, error);
+    if (!db)
+        return false;
+    QStringList names{detail::ident(table.key)};
+    for (int c : columns)
+        names << detail::ident(table.columns.at(c));
+    QString e;
+    auto st = SqlCipher::prepare(
+        db,
+        QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+            .arg(names.join(QLatin1Char(',')), detail::ident(table.name), detail::ident(table.key)),
+        &e);
+    if (!st) {
+        *error = detail::kError + e;
+        return false;
+    }
+    QVector<Text> values(columns.size());
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        for (int i = 0; i < columns.size(); ++i)
+            values[i] = detail::columnText(st.get(), i + 1);
+        took(sqlite3_column_int64(st.get(), 0), values);
+    }
+    if (rc != SQLITE_DONE) {
+        *error = detail::kError + SqlCipher::lastError(db);
+        return false;
+    }
+    return true;
+}
+
+BatchResult writeColumns(const QVector<ColumnValues>& writes, sqlite3* db) {
+    BatchResult res;
+    db = sharedOr(db, &res.message);
+    if (!db)
+        return res;
+    int done = 0;
+    QString txError;
+    res.ok = Database::transaction(db, &txError, [&] {
+        for (const ColumnValues& w : writes) {
+            const Table& t = *w.table;
+            QString e;
+            auto st = SqlCipher::prepare(
+                db,
+                QStringLiteral("UPDATE %1 SET %2=? WHERE %3=?")
+                    .arg(detail::ident(t.name), detail::ident(t.columns.at(w.column)), detail::ident(t.key)),
+                &e);
+            if (!st) {
+                res.failedRecord = done + 1;
+                res.message = detail::kError + e;
+                return false;
+            }
+            for (const auto& [key, value] : w.rows) {
+                ++done;
+                sqlite3_reset(st.get());
+                if (!detail::bindText(st.get(), 1, value, t.kinds[w.column]) ||
+                    sqlite3_bind_int64(st.get(), 2, key) != SQLITE_OK ||
+                    sqlite3_step(st.get()) != SQLITE_DONE) {
+                    res.failedRecord = done;
+                    res.message = detail::kError + SqlCipher::lastError(db);
+                    return false;
+                }
+                if (sqlite3_changes(db) != 1) {
+                    res.failedRecord = done;
+                    res.message =
+                        detail::kError + QStringLiteral("%1中编号为%2的记录已不存在").arg(t.name).arg(key);
+                    return false;
+                }
+                res.keys << key;
+            }
+        }
+        return true;
+    });
+    if (!res.ok) {
+        res.keys.clear();
+        if (res.message.isEmpty())
+            res.message = detail::kError + txError;
+    }
+    return res;
+}
+
+} // namespace Records

@@ -50,6 +50,23 @@ struct Filter {
     QString orderBy;  // a column; the key when empty
 };
 
+// One column of some rows of a table, by key.
+struct ColumnValues {
+    const Table* table = nullptr;
+    int column = 0;
+    QVector<std::pair<qint64, Text>> rows;
+};
+
+// The key and the texts of `columns` of every row of `table`, in key order; false and `error` set
+// when the read failed. On `db`, or on the program's shared connection when null.
+bool readColumns(const Table& table, const QVector<int>& columns,
+                 const std::function<void(qint64 key, const QVector<Text>& values)>& took, QString* error,
+                 sqlite3* db = nullptr);
+// Sets one column of the listed rows, for every table in one transaction: all of them, or none
+// and the first write that failed is named (a row that is gone fails too). No check runs: the
+// values come from the caller's own rules, and the rest of each row stays as it is.
+BatchResult writeColumns(const QVector<ColumnValues>& writes, sqlite3* db = nullptr);
+
 namespace detail {
 
 class StoreBase {

@@ -11,6 +11,7 @@
 #include "core/ui/TextBox.h"
 #include "records/CompanyRecord.h"
 #include "records/ConfirmDelete.h"
+#include "records/Initials.h"
 #include "ui/company/frmCompanyForm.h"
 
 #include <QComboBox>
@@ -115,6 +116,11 @@ mdiCompany::mdiCompany(QWidget* parent)
     loadAll();
     // A restore or compaction replaced the file under the list: show what it holds now.
     connect(Maintenance::notifier(), &Maintenance::Notifier::databaseReplaced, this, [this] { loadAll(); });
+    // The initials were recomputed: show the new ones.
+    connect(Records::notifier(), &Records::Notifier::rowsRewritten, this, [this](const QString& table) {
+        if (table == Records::CompanyRecord::definition().name)
+            loadAll();
+    });
     loadFieldNames();
     updateHookButtons();
     layoutControls();

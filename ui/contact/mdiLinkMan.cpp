@@ -11,6 +11,7 @@
 #include "core/ui/Grid.h"
 #include "records/ConfirmDelete.h"
 #include "records/ContactRecord.h"
+#include "records/Initials.h"
 #include "ui/company/mdiCompany.h"
 #include "ui/contact/frmAddLinkMan.h"
 #include "ui/contact/frmEditLinkMan.h"
@@ -118,6 +119,11 @@ mdiLinkMan::mdiLinkMan(QWidget* parent) : QWidget(parent), m_grid(new Grid(this)
     reload();
     // A restore or compaction replaced the file under the list: show what it holds now.
     connect(Maintenance::notifier(), &Maintenance::Notifier::databaseReplaced, this, [this] { reload(); });
+    // The initials were recomputed: show the new ones.
+    connect(Records::notifier(), &Records::Notifier::rowsRewritten, this, [this](const QString& table) {
+        if (table == Records::ContactRecord::definition().name)
+            reload();
+    });
     QString message;
     auto rs = ExecuteSql(QStringLiteral("select * from [联系人] where [联系人编号]=0"), message);
     if (IsSqlError(message) || !rs) {

@@ -1,6 +1,7 @@
 #include "ui/lists/ListsMenu.h"
 
 #include "core/Prompt.h"
+#include "ui/lists/RebuildInitials.h"
 #include "ui/lists/frmCKind.h"
 #include "ui/lists/frmIndustry.h"
 #include "ui/lists/frmLKind.h"
@@ -19,4 +20,5 @@ void WireListsMenu(mdiTobrin& window) {
     window.wire(QStringLiteral("mnuCompanyKind"), [w] { showEditor<frmCKind>(w); });
     window.wire(QStringLiteral("mnuIndustry"), [w] { showEditor<frmIndustry>(w); });
     window.wire(QStringLiteral("mnuLinkmanKind"), [w] { showEditor<frmLKind>(w); });
+    window.wire(QStringLiteral("mnuRebuildInitials"), [] { RebuildInitials(); });
 }

@@ -69,6 +69,7 @@ const std::vector<TopMenu>& menuTree() {
           {"mnuCompDB", "压缩数据库"},
           {"mnuBackup", "备份数据库"},
           {"mnuRestore", "恢复数据库"},
+          {"mnuRebuildInitials", "重新生成拼音首拼"},
           {"mnuDBtoExcel", "倒出数据到Excel"}}},
         {"mnuHelp",
          "帮助",
