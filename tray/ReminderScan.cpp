@@ -4,11 +4,13 @@
 #include "calendar/clsdate.h"
 #include "core/AppSettings.h"
 #include "core/Clock.h"
+#include "core/Database.h"
 #include "core/DateText.h"
 #include "core/Prompt.h"
 #include "core/modDBCommand.h"
 
 #include <QRegularExpression>
+#include <limits>
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -33,14 +35,119 @@ QString aheadText(const QDate& date, const QString& name, qint64 k) {
     return monthDay(date) + name + QStringLiteral(", 距今还有%1天。").arg(k);
 }
 
-RecordsetPtr query(const QString& sql) {
-    RecordsetPtr rs = ExecuteSql(sql, SqlMessage);
-    if (IsSqlError(SqlMessage) || !rs) {
-        Prompt::error(SqlMessage);
-        return nullptr;
+// A column as a recordset holds it: Null, an integer, a double, or text (a blob read as text).
+QVariant columnValue(sqlite3_stmt* st, int i) {
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, i));
+    default:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                          sqlite3_column_bytes(st, i)));
     }
-    return rs;
 }
+
+// The rows of one select, all or nothing: a failure midway keeps none, as a recordset would.
+using Rows = QVector<QVector<QVariant>>;
+std::optional<Rows> select(sqlite3* db, const QString& openError, const QString& sql,
+                           const std::atomic<bool>* cancelled, QString* error) {
+    if (!db) {
+        *error = QStringLiteral("查询错误: ") + openError;
+        return std::nullopt;
+    }
+    QString why;
+    const SqlCipher::Statement st = SqlCipher::prepare(db, sql, &why);
+    if (!st) {
+        *error = QStringLiteral("查询错误: ") + why;
+        return std::nullopt;
+    }
+    const int columns = sqlite3_column_count(st.get());
+    Rows rows;
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        if (cancelled && cancelled->load(std::memory_order_relaxed))
+            return std::nullopt;
+        QVector<QVariant> row(columns);
+        for (int i = 0; i < columns; ++i)
+            row[i] = columnValue(st.get(), i);
+        rows.append(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        *error = QStringLiteral("查询错误: ") + SqlCipher::lastError(db);
+        return std::nullopt;
+    }
+    return rows;
+}
+
+// Matches exactly the yyyy-MM-dd form (digits only); such text compares as its date does.
+const QString kIsoGlob = QStringLiteral("'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'");
+
+// True unless `column` holds yyyy-MM-dd text: Null never passes, other text or types always do.
+QString notIsoText(const QString& column) {
+    return QStringLiteral("typeof(%1) NOT IN ('text','null') OR NOT %1 GLOB %2").arg(column, kIsoGlob);
+}
+
+QString isoLiteral(const QDate& d) {
+    return QLatin1Char('\'') + d.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('\'');
+}
+
+// Builds the items of one scan; each kind is added whole or not at all.
+class Scan {
+public:
+    Scan(sqlite3* db, const QString& openError, const std::atomic<bool>* cancelled, qint64 rangeRows)
+        : m_db(db), m_openError(openError), m_cancelled(cancelled),
+          m_rangeRows(std::max<qint64>(rangeRows, 1)) {}
+
+    bool cancelled() const { return m_cancelled && m_cancelled->load(std::memory_order_relaxed); }
+    void birthdays(const QDate& today);
+    void appointments(const QDate& today);
+    void festivals(const QDate& today, bool holiday);
+    void solarTerms(const QDate& today);
+    ReminderOutcome outcome;
+
+private:
+    std::optional<Rows> rows(const QString& sql) {
+        QString error;
+        auto r = select(m_db, m_openError, sql, m_cancelled, &error);
+        if (!r && !error.isEmpty() && !cancelled())
+            outcome.errors << error;
+        return r;
+    }
+    // The rows of `sql(first, last)` over every rowid range of `table`, in rowid order.
+    template <typename Sql> std::optional<Rows> rowsByRange(const QString& table, Sql&& sql) {
+        constexpr qint64 highest = std::numeric_limits<qint64>::max();
+        Rows all;
+        for (qint64 from = std::numeric_limits<qint64>::min();;) {
+            const auto next = rows(ReminderSql::firstRowid(table, from));
+            if (!next || next->size() != 1)
+                return std::nullopt;
+            const QVariant start = next->at(0).at(0);
+            if (start.isNull() && from != std::numeric_limits<qint64>::min())
+                return all;
+            // An empty table is still asked once, so a missing column fails as it always did.
+            const qint64 first = start.toLongLong();
+            const qint64 last = first > highest - (m_rangeRows - 1) ? highest : first + m_rangeRows - 1;
+            auto r = rows(sql(first, last));
+            if (!r)
+                return std::nullopt;
+            all += *r;
+            if (start.isNull() || last == highest)
+                return all;
+            from = last + 1;
+        }
+    }
+    void add(ReminderItem::Kind kind, const QString& body) {
+        outcome.items.append({kind, QStringLiteral("%1) ").arg(outcome.items.size() + 1) + body});
+    }
+
+    sqlite3* m_db;
+    QString m_openError;
+    const std::atomic<bool>* m_cancelled;
+    qint64 m_rangeRows;
+};
 
 // "X-MM-DD" after the type letter and one separator character.
 std::optional<std::pair<int, int>> monthDayCode(const QString& code) {
@@ -118,18 +225,52 @@ QString ComposeReminder(const QDateTime& now, const QStringList& items) {
     return text;
 }
 
-void ReminderScan::add(ReminderItem::Kind kind, const QString& body) {
-    m_items.append({kind, QStringLiteral("%1) ").arg(m_items.size() + 1) + body});
+namespace ReminderSql {
+
+QString firstRowid(const QString& table, qint64 from) {
+    return QStringLiteral("SELECT min(rowid) FROM [%1] WHERE rowid>=%2").arg(table).arg(from);
 }
 
-void ReminderScan::scanBirthdays(const QDate& today) {
-    const RecordsetPtr rs = query(QStringLiteral("select * from [联系人] where [生日提醒]='提醒'"));
-    if (!rs)
+QString birthdays(const QDate& today, qint64 firstRowid, qint64 lastRowid) {
+    // The month-days of the coming week; 29 February also when it falls on 28 February.
+    QStringList days;
+    for (int k = 0; k <= 7; ++k) {
+        const QDate d = today.addDays(k);
+        days << QLatin1Char('\'') + d.toString(QStringLiteral("MM-dd")) + QLatin1Char('\'');
+        if (d.month() == 2 && d.day() == 28 && !QDate::isLeapYear(d.year()))
+            days << QStringLiteral("'02-29'");
+    }
+    return QStringLiteral("SELECT [姓名],[生日] FROM [联系人] WHERE rowid BETWEEN %1 AND %2 AND "
+                          "[生日提醒]='提醒' AND (substr([生日],6,5) IN (%3) OR %4) ORDER BY rowid")
+        .arg(firstRowid)
+        .arg(lastRowid)
+        .arg(days.join(QLatin1Char(',')), notIsoText(QStringLiteral("[生日]")));
+}
+
+QString appointments(const QDate& today, qint64 firstRowid, qint64 lastRowid) {
+    return QStringLiteral("SELECT [开始提醒时间],[结束提醒时间],[工作开始时间],[拜访事项] FROM [拜访] "
+                          "WHERE rowid BETWEEN %1 AND %2 AND [需要提醒]='需要提醒' AND "
+                          "([开始提醒时间]<=%3 OR %4) AND ([结束提醒时间]>=%3 OR %5) ORDER BY rowid")
+        .arg(firstRowid)
+        .arg(lastRowid)
+        .arg(isoLiteral(today), notIsoText(QStringLiteral("[开始提醒时间]")),
+             notIsoText(QStringLiteral("[结束提醒时间]")));
+}
+
+QString festivals() {
+    return QStringLiteral("SELECT [日期],[节日名称] FROM [节日] ORDER BY rowid");
+}
+
+} // namespace ReminderSql
+
+void Scan::birthdays(const QDate& today) {
+    const auto r = rowsByRange(QStringLiteral("联系人"), [&](qint64 first, qint64 last) {
+        return ReminderSql::birthdays(today, first, last);
+    });
+    if (!r)
         return;
-    const int nameCol = rs->FieldIndex(QStringLiteral("姓名"));
-    const int birthdayCol = rs->FieldIndex(QStringLiteral("生日"));
-    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
-        const auto birthday = dateOf(rs->Value(birthdayCol));
+    for (const auto& row : *r) {
+        const auto birthday = dateOf(row[1]);
         if (!birthday)
             continue;
         const auto next = NextYearlyDate(birthday->month(), birthday->day(), today);
@@ -138,69 +279,62 @@ void ReminderScan::scanBirthdays(const QDate& today) {
         const qint64 k = today.daysTo(*next);
         if (k > 7)
             continue;
-        const QString name = rs->Value(nameCol).toString();
+        const QString name = row[0].toString();
         add(ReminderItem::Birthday,
             k == 0 ? QStringLiteral("今天是 ") + name + QStringLiteral(" 的生日！")
                    : monthDay(*next) + name + QStringLiteral("的生日,距今还有%1天。").arg(k));
     }
-    rs->Close();
 }
 
-void ReminderScan::scanAppointments(const QDate& today) {
-    const RecordsetPtr rs = query(QStringLiteral("select * from [拜访] where [需要提醒]='需要提醒'"));
-    if (!rs)
+void Scan::appointments(const QDate& today) {
+    const auto r = rowsByRange(QStringLiteral("拜访"), [&](qint64 first, qint64 last) {
+        return ReminderSql::appointments(today, first, last);
+    });
+    if (!r)
         return;
-    const int fromCol = rs->FieldIndex(QStringLiteral("开始提醒时间"));
-    const int toCol = rs->FieldIndex(QStringLiteral("结束提醒时间"));
-    const int workCol = rs->FieldIndex(QStringLiteral("工作开始时间"));
-    const int whatCol = rs->FieldIndex(QStringLiteral("拜访事项"));
-    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
-        const auto from = dateOf(rs->Value(fromCol));
-        const auto to = dateOf(rs->Value(toCol));
+    for (const auto& row : *r) {
+        const auto from = dateOf(row[0]);
+        const auto to = dateOf(row[1]);
         if (!from || !to || from->daysTo(today) < 0 || today.daysTo(*to) < 0)
             continue;
-        const QString what = rs->Value(whatCol).toString();
-        const auto work = dateOf(rs->Value(workCol));
+        const QString what = row[3].toString();
+        const auto work = dateOf(row[2]);
         if (work && today.daysTo(*work) > 0)
             add(ReminderItem::Appointment,
                 monthDay(*work) + what + QStringLiteral(", 距今还有%1天。").arg(today.daysTo(*to)));
         else
             add(ReminderItem::Appointment, QStringLiteral("今天有个约会：") + what);
     }
-    rs->Close();
 }
 
-void ReminderScan::scanFestivals(const QDate& today) {
-    const RecordsetPtr rs = query(QStringLiteral("select * from [节日]"));
-    if (!rs)
+void Scan::festivals(const QDate& today, bool holiday) {
+    const auto r = rows(ReminderSql::festivals());
+    if (!r)
         return;
-    const int codeCol = rs->FieldIndex(QStringLiteral("日期"));
-    const int nameCol = rs->FieldIndex(QStringLiteral("节日名称"));
-    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
-        const QString code = rs->Value(codeCol).toString().trimmed();
+    for (const auto& row : *r) {
+        const QString code = row[0].toString().trimmed();
         const QChar kind = code.isEmpty() ? QChar() : code.at(0);
         std::optional<QDate> date;
-        if (kind == QLatin1Char('A') || (kind == QLatin1Char('D') && AppSettings.Holiday)) {
+        if (kind == QLatin1Char('A') || (kind == QLatin1Char('D') && holiday)) {
             if (const auto md = monthDayCode(code))
                 date = NextYearlyDate(md->first, md->second, today);
         } else if (kind == QLatin1Char('B')) {
             if (const auto md = monthDayCode(code))
                 date = NextLunarDate(md->first, md->second, today);
         } else if (kind == QLatin1Char('C')) {
-            const QString r = getWHoliday(code.mid(2), today);
-            if (r != QLatin1String("-1"))
-                date = QDate(today.year(), today.month(), r.section(QLatin1Char(':'), 1).toInt());
+            const QString w = getWHoliday(code.mid(2), today);
+            if (w != QLatin1String("-1"))
+                date = QDate(today.year(), today.month(), w.section(QLatin1Char(':'), 1).toInt());
         }
         if (!date)
             continue;
         const qint64 k = today.daysTo(*date);
         if (k >= 0 && k <= 7)
-            add(ReminderItem::Festival, aheadText(*date, rs->Value(nameCol).toString(), k));
+            add(ReminderItem::Festival, aheadText(*date, row[1].toString(), k));
     }
-    rs->Close();
 }
 
-void ReminderScan::scanSolarTerms(const QDate& today) {
+void Scan::solarTerms(const QDate& today) {
     clsdate day;
     for (int g = 0; g <= 7; ++g) {
         const QDate d = today.addDays(g);
@@ -211,23 +345,45 @@ void ReminderScan::scanSolarTerms(const QDate& today) {
     }
 }
 
-QString ReminderScan::run() {
+ReminderOutcome ScanReminders(sqlite3* db, const QDateTime& now, bool holiday,
+                              const std::atomic<bool>* cancelled, const QString& openError,
+                              qint64 rangeRows) {
+    const QDate today = now.date();
+    Scan scan(db, openError, cancelled, rangeRows);
+    scan.birthdays(today);
+    if (!scan.cancelled())
+        scan.appointments(today);
+    if (!scan.cancelled())
+        scan.festivals(today, holiday);
+    if (scan.cancelled())
+        return {};
+    scan.solarTerms(today);
+    ReminderOutcome out = std::move(scan.outcome);
+    if (!out.items.isEmpty()) {
+        QStringList texts;
+        for (const ReminderItem& item : out.items)
+            texts << item.text;
+        out.text = ComposeReminder(now, texts);
+    }
+    return out;
+}
+
+bool ReminderScan::passGate() {
     tickCounter = qint16(tickCounter + 1);
     if (tickCounter < tickThreshold)
-        return {};
+        return false;
     tickCounter = 0;
+    return true;
+}
 
-    const QDateTime now = Clock::get().now();
-    const QDate today = now.date();
-    m_items.clear();
-    scanBirthdays(today);
-    scanAppointments(today);
-    scanFestivals(today);
-    scanSolarTerms(today);
-    if (m_items.isEmpty())
+QString ReminderScan::run() {
+    if (!passGate())
         return {};
-    QStringList texts;
-    for (const ReminderItem& item : m_items)
-        texts << item.text;
-    return ComposeReminder(now, texts);
+    QString error;
+    sqlite3* db = Database::shared(ConnectionString(), &error);
+    const ReminderOutcome out = ScanReminders(db, Clock::get().now(), AppSettings.Holiday, nullptr, error);
+    for (const QString& e : out.errors)
+        Prompt::error(e);
+    m_items = out.items;
+    return out.text;
 }
