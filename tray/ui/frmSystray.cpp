@@ -2,9 +2,12 @@
 
 #include "core/AppSettings.h"
 #include "core/Clock.h"
+#include "core/Database.h"
+#include "core/Maintenance.h"
 #include "core/ProgramFolder.h"
 #include "core/Prompt.h"
 #include "core/Sound.h"
+#include "core/modDBCommand.h"
 #include "tray/ui/frmMSG.h"
 #include "tray/ui/frmOption.h"
 #include "ui/main/Startup.h"
@@ -58,6 +61,9 @@ frmSystray::frmSystray(QWidget* parent)
     m_check->setObjectName(QStringLiteral("tmrCheck"));
     m_check->setInterval(60000);
     connect(m_check, &QTimer::timeout, this, &frmSystray::runScan);
+    connect(&m_scanner, &ReminderScanner::finished, this, &frmSystray::scanFinished);
+    connect(Maintenance::notifier(), &Maintenance::Notifier::databaseReplaced, this,
+            &frmSystray::databaseReplaced);
     buildMenu();
 
     m_icon = std::make_unique<QSystemTrayIcon>(trayPicture());
@@ -185,12 +191,34 @@ frmMSG& frmSystray::ensurePopup() {
 void frmSystray::runScan() {
     if (m_scanning || m_exiting)
         return;
-    m_scanning = true;
     m_lastScanDay = Clock::get().today();
-    const QString text = m_scan.run();
-    if (!text.isEmpty() && !m_exiting)
-        showNewReminder(text);
+    if (!m_scan.passGate())
+        return;
+    m_scanning = true;
+    startScan();
+}
+
+void frmSystray::startScan() {
+    // Today, the settings and the file are read here; the worker only gets copies.
+    m_scanner.start(Database::parseConnectionString(ConnectionString()), Clock::get().now(),
+                    AppSettings.Holiday);
+}
+
+void frmSystray::scanFinished(const ReminderOutcome& outcome) {
+    if (!m_exiting) {
+        m_scan.setItems(outcome.items);
+        for (const QString& error : outcome.errors)
+            Prompt::error(error);
+        if (!outcome.text.isEmpty() && !m_exiting)
+            showNewReminder(outcome.text);
+    }
     m_scanning = false;
+}
+
+void frmSystray::databaseReplaced() {
+    // A scan still reading the old file starts again on the new one; a popup already shown stays.
+    if (!m_exiting && m_scanner.running())
+        startScan();
 }
 
 void frmSystray::showNewReminder(const QString& text) {
@@ -299,6 +327,7 @@ void frmSystray::ExitSystem() {
     if (m_exiting)
         return;
     m_exiting = true;
+    m_scanner.cancel(); // its popup never comes
     m_clock->stop();
     m_check->stop();
     // The icon goes first, before any window closes.
@@ -331,6 +360,7 @@ void frmSystray::finishExit() {
         if (w != this && w->isVisible())
             w->close();
     close();
+    m_scanner.stop();
     ReleaseInstanceLock();
     // Also ends a main loop that started only after the exit was asked for.
     QCoreApplication::exit(0);

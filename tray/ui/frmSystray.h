@@ -4,6 +4,7 @@
 #include "tray/HourlyChime.h"
 #include "tray/MessageHistory.h"
 #include "tray/ReminderScan.h"
+#include "tray/ReminderScanner.h"
 #include "tray/ui/frmMSG.h"
 
 #include <QDate>
@@ -32,7 +33,8 @@ public:
     bool exiting() const { return m_exiting; }
     QString getWHoliday(const QString& rule) const;
 
-    // The reminder scan; a scan already running (its popup open) makes this do nothing.
+    // The reminder scan: starts it off the UI thread and shows its popup once it is done. A scan
+    // already running (or its popup open) makes this do nothing.
     void runScan();
     void showNewReminder(const QString& text);
     void showPreviousMessage();
@@ -47,6 +49,9 @@ public:
     frmMSG* popup() const { return m_popup; }
     const MessageHistory& history() const { return m_history; }
     ReminderScan& scan() { return m_scan; }
+    ReminderScanner& scanner() { return m_scanner; }
+    // From the start of a scan until its popup has closed.
+    bool scanning() const { return m_scanning; }
     QTimer* clockTimer() const { return m_clock; }
     QTimer* checkTimer() const { return m_check; }
 
@@ -64,6 +69,9 @@ private:
     frmMSG& ensurePopup();
     void closeOpenDialogs();
     void finishExit();
+    void startScan();
+    void scanFinished(const ReminderOutcome& outcome);
+    void databaseReplaced();
 
     QMenu* m_menu;
     std::unique_ptr<QSystemTrayIcon> m_icon;
@@ -72,6 +80,7 @@ private:
     QTimer* m_check;
     MessageHistory m_history;
     ReminderScan m_scan;
+    ReminderScanner m_scanner;
     HourlyChime m_chime;
     QDate m_lastScanDay;
     bool m_scanning = false;

@@ -1,5 +1,6 @@
 #include "TrayFixture.h"
 
+#include "tests/tray/ScanGate.h"
 #include "tray/ui/TrayMenu.h"
 #include "ui/main/Startup.h"
 
@@ -41,6 +42,7 @@ private Q_SLOTS:
     }
     void exitFromInsideThePopupAtStartup();
     void exitFromInsideATrayAddDialog();
+    void exitWhileTheScanRuns();
 };
 
 void TestTrayExit::exitFromInsideThePopupAtStartup() {
@@ -61,7 +63,7 @@ void TestTrayExit::exitFromInsideThePopupAtStartup() {
     QCOMPARE(
         Startup({QStringLiteral("tobrin"), QStringLiteral("--home"), f.home.path()}, f.home.path(), hooks),
         StartupResult::Running);
-    QCOMPARE(f.popups(), 1);
+    QVERIFY(QTest::qWaitFor([&] { return f.popups() == 1; }, 10000));
     QVERIFY(!lockIsFree(f.home.path())); // held until the stack has unwound
     settle();
     QVERIFY(watch.closed);
@@ -104,6 +106,24 @@ void TestTrayExit::exitFromInsideATrayAddDialog() {
     QVERIFY(!main->isVisible());
     QVERIFY(tray->exiting());
     main->action(QStringLiteral("mnuCompanyAdd"))->disconnect();
+}
+
+void TestTrayExit::exitWhileTheScanRuns() {
+    TrayFixture f;
+    f.festival(QStringLiteral("A-06-10"), QStringLiteral("测试节"));
+    ScanGate gate;
+    frmSystray* tray = frmSystray::load();
+    QVERIFY(gate.waitEntered(1));
+    tray->ExitSystem();
+    QVERIFY(!tray->scanner().running());
+    gate.release(); // the worker reads on after the exit
+    settle();
+    tray->scanner().stop();
+    QCoreApplication::processEvents();
+    // No popup, no sound and no error box after the exit: at most the note of a missing tray.
+    QCOMPARE(f.popups(), 0);
+    QCOMPARE(f.prompt.records.size(), QSystemTrayIcon::isSystemTrayAvailable() ? 0 : 1);
+    QVERIFY(f.sound.played.isEmpty());
 }
 
 QTEST_MAIN(TestTrayExit)

@@ -1,5 +1,7 @@
 #include "TrayFixture.h"
 
+#include "core/Maintenance.h"
+#include "tests/tray/ScanGate.h"
 #include "tray/ui/frmMSG.h"
 
 #include <QAction>
@@ -20,6 +22,10 @@ QStringList names(const QList<QAction*>& actions) {
 QString popupText(frmSystray* tray) {
     return tray->popup()->findChild<QPlainTextEdit*>(QStringLiteral("txtMsg"))->toPlainText();
 }
+// The scan runs off the UI thread: done once its popup has been shown and closed.
+[[nodiscard]] bool scanDone(frmSystray* tray) {
+    return QTest::qWaitFor([tray] { return !tray->scanning(); }, 10000);
+}
 } // namespace
 
 class TestFrmSystray : public QObject {
@@ -31,6 +37,7 @@ private Q_SLOTS:
     void menuItems();
     void pagingThroughTheHistory();
     void refreshRunsAtOnceButNotDuringAScan();
+    void databaseReplacedWhileTheScanRuns();
     void chimeOnTheHourOnlyWithRing();
     void savedRingTakesEffectAtOnce();
     void newDayScansAgain();
@@ -60,6 +67,9 @@ void TestFrmSystray::loadShowsTheWeekWithSound() {
         checked = true;
     });
     frmSystray* tray = frmSystray::load();
+    QVERIFY(!checked); // loading does not wait for the scan
+    QVERIFY(tray->scanning());
+    QVERIFY(scanDone(tray));
     QVERIFY(checked);
     QCOMPARE(f.popups(), 1);
     QCOMPARE(frmSystray::load(), tray); // loaded once
@@ -97,6 +107,7 @@ void TestFrmSystray::withoutTrayTheMainWindowStays() {
 void TestFrmSystray::nothingDueShowsNothing() {
     TrayFixture f; // no solar term from 10 to 17 June 2026
     frmSystray* tray = frmSystray::load();
+    QVERIFY(scanDone(tray));
     QCOMPARE(f.popups(), 0);
     QVERIFY(f.sound.played.isEmpty());
     QVERIFY(!tray->action("mnuPreMsg")->isEnabled());
@@ -127,6 +138,7 @@ void TestFrmSystray::pagingThroughTheHistory() {
     TrayFixture f;
     f.festival(QStringLiteral("A-06-11"), QStringLiteral("测试节"));
     frmSystray* tray = frmSystray::load();
+    QVERIFY(scanDone(tray));
     QCOMPARE(f.popups(), 1);
     const int shown = int(f.prompt.records.size());
     tray->action("mnuPreMsg")->trigger();
@@ -148,12 +160,44 @@ void TestFrmSystray::refreshRunsAtOnceButNotDuringAScan() {
     TrayFixture f;
     f.festival(QStringLiteral("A-06-11"), QStringLiteral("测试节"));
     f.prompt.onDialog([](QDialog&) { frmSystray::instance()->action("mnuRefresh")->trigger(); });
+    ScanGate gate;
     frmSystray* tray = frmSystray::load();
-    QCOMPARE(f.popups(), 1); // the refresh inside the open popup was ignored
+    QVERIFY(gate.waitEntered(1));
+    tray->action("mnuRefresh")->trigger(); // while the worker reads: ignored
+    gate.release();
+    QVERIFY(scanDone(tray));
+    QCOMPARE(f.popups(), 1); // the refresh inside the open popup was ignored too
+    QCOMPARE(gate.entered(), 1);
     tray->action("mnuRefresh")->trigger();
+    QVERIFY(scanDone(tray));
     QCOMPARE(f.popups(), 2);
+    QCOMPARE(gate.entered(), 2);
     QCOMPARE(tray->history().texts().size(), 2);
     QCOMPARE(f.sound.played.size(), 2);
+}
+
+void TestFrmSystray::databaseReplacedWhileTheScanRuns() {
+    TrayFixture f;
+    f.festival(QStringLiteral("A-06-11"), QStringLiteral("新文件的节"));
+    const QString source = f.home.file(QStringLiteral("backup/data.bak"));
+    QString error;
+    QVERIFY2(Maintenance::writeBackup(source, &error), qPrintable(error));
+    QVERIFY(f.home.raw(QStringLiteral("UPDATE [节日] SET [节日名称]='旧文件的节'")));
+    ScanGate gate;
+    frmSystray* tray = frmSystray::load();
+    QVERIFY(gate.waitEntered(1)); // reading the old file through its own connection
+    const Maintenance::Result r = Maintenance::restoreFrom(source);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    QVERIFY(gate.waitEntered(2)); // started again on the new file
+    gate.release();
+    QVERIFY(scanDone(tray));
+    QCOMPARE(f.popups(), 1);
+    QVERIFY(
+        tray->history().texts().at(1).contains(QStringLiteral("1) 6月11日是：新文件的节, 距今还有1天。")));
+    QVERIFY(!tray->history().texts().at(1).contains(QStringLiteral("旧文件的节")));
+    tray->scanner().stop(); // every worker ended
+    QCoreApplication::processEvents();
+    QCOMPARE(f.popups(), 1); // the scan of the old file never reports
 }
 
 void TestFrmSystray::chimeOnTheHourOnlyWithRing() {
@@ -191,8 +235,10 @@ void TestFrmSystray::newDayScansAgain() {
     TrayFixture f(QDateTime(QDate(2026, 6, 10), QTime(23, 59, 59)));
     f.festival(QStringLiteral("A-06-12"), QStringLiteral("测试节"));
     frmSystray* tray = frmSystray::load();
+    QVERIFY(scanDone(tray));
     QCOMPARE(f.popups(), 1);
     tray->clockTick();
+    QVERIFY(!tray->scanning());
     QCOMPARE(f.popups(), 1);              // same day
     tray->action("mnuPreMsg")->trigger(); // popup open without blocking
     f.clock.advanceMs(2000);
@@ -200,9 +246,11 @@ void TestFrmSystray::newDayScansAgain() {
     QCOMPARE(f.popups(), 1); // waits while the popup is open
     tray->popup()->close();
     tray->clockTick();
+    QVERIFY(scanDone(tray));
     QCOMPARE(f.popups(), 2);
     QVERIFY(tray->history().texts().at(1).contains(QStringLiteral("1) 6月12日是：测试节, 距今还有1天。")));
     tray->clockTick();
+    QVERIFY(!tray->scanning());
     QCOMPARE(f.popups(), 2);
 }
 
@@ -280,7 +328,7 @@ void TestFrmSystray::popupCloses() {
         }
         closed = !d.isVisible();
     });
-    frmSystray::load();
+    QVERIFY(scanDone(frmSystray::load()));
     QVERIFY(closed);
 }
 
