@@ -7,40 +7,6 @@
 namespace {
 const QString kError = QStringLiteral("查询错误: ");
 
-enum class Kind { Other, Date, Boolean };
-
-Kind kindOf(const QString& declType) {
-    if (declType == QLatin1String("DATE"))
-        return Kind::Date;
-    if (declType == QLatin1String("BOOLEAN"))
-        return Kind::Boolean;
-    return Kind::Other;
-}
-
-QVariant columnValue(sqlite3_stmt* st, int i, Kind kind) {
-    switch (sqlite3_column_type(st, i)) {
-    case SQLITE_NULL:
-        return QVariant();
-    case SQLITE_INTEGER: {
-        const qlonglong v = sqlite3_column_int64(st, i);
-        if (kind == Kind::Boolean)
-            return QVariant(v != 0);
-        return QVariant(v);
-    }
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(st, i));
-    default: {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        const QString text = QString::fromUtf8(p, sqlite3_column_bytes(st, i));
-        if (kind == Kind::Date) {
-            if (const auto d = DateText::parse(text))
-                return QVariant(*d);
-        }
-        return QVariant(text);
-    }
-    }
-}
-
 QString quoteIdent(const QString& name) {
     QString q = name;
     q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -59,10 +25,46 @@ QVariant forColumn(const QVariant& v, const QString& declType) {
         return QVariant(v.toBool());
     return v;
 }
+
+// The row of `table` with `rowid`, its `fields` in order: the statement on that row, or null
+// and `error` set.
+SqlCipher::Statement reread(sqlite3* db, const QString& table, const QStringList& fields, qint64 rowid,
+                            QString* error) {
+    QStringList cols;
+    for (const QString& f : fields)
+        cols << quoteIdent(f);
+    auto st = SqlCipher::prepare(
+        db,
+        QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?").arg(cols.join(QLatin1Char(',')), quoteIdent(table)),
+        error);
+    if (!st)
+        return nullptr;
+    if (sqlite3_bind_int64(st.get(), 1, rowid) != SQLITE_OK) {
+        *error = SqlCipher::lastError(db);
+        return nullptr;
+    }
+    if (sqlite3_step(st.get()) != SQLITE_ROW) {
+        *error = QStringLiteral("记录已不存在");
+        return nullptr;
+    }
+    return st;
+}
 } // namespace
+
+void Recordset::Finalizer::operator()(sqlite3_stmt* st) const {
+    sqlite3_finalize(st);
+}
 
 std::shared_ptr<Recordset> Recordset::open(sqlite3* db, const QString& sql, const QString& table,
                                            bool withRowid, QString* error) {
+    auto rs = start(db, sql, table, withRowid, error);
+    if (!rs || !rs->FetchAll(error))
+        return nullptr;
+    return rs;
+}
+
+std::shared_ptr<Recordset> Recordset::start(sqlite3* db, const QString& sql, const QString& table,
+                                            bool withRowid, QString* error) {
     auto st = SqlCipher::prepare(db, sql, error);
     if (!st)
         return nullptr;
@@ -77,23 +79,49 @@ std::shared_ptr<Recordset> Recordset::open(sqlite3* db, const QString& sql, cons
         const char* decl = sqlite3_column_decltype(st.get(), i);
         rs->m_declTypes << (decl ? QString::fromLatin1(decl).toUpper() : QString());
     }
-    QVector<Kind> kinds;
+    QVector<RowStore::Kind> kinds;
     for (const QString& t : rs->m_declTypes)
-        kinds << kindOf(t);
-    int rc;
-    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-        Row row(n - first);
-        for (int i = first; i < n; ++i)
-            row[i - first] = columnValue(st.get(), i, kinds[i - first]);
-        rs->m_rows.append(std::move(row));
-        if (withRowid)
-            rs->m_rowids.append(sqlite3_column_int64(st.get(), 0));
-    }
-    if (rc != SQLITE_DONE) {
+        kinds << RowStore::kindOf(t);
+    rs->m_store = std::make_shared<RowStore>(kinds);
+    rs->m_firstColumn = first;
+    const int rc = sqlite3_step(st.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         *error = SqlCipher::lastError(db);
         return nullptr;
     }
+    rs->m_unreadRow = rc == SQLITE_ROW;
+    rs->m_unread.reset(st.release());
     return rs;
+}
+
+bool Recordset::FetchAll(QString* error) {
+    if (!m_unread)
+        return true;
+    sqlite3_stmt* st = m_unread.get();
+    int rc = m_unreadRow ? SQLITE_ROW : SQLITE_DONE;
+    while (rc == SQLITE_ROW) {
+        m_store->appendFrom(st, m_firstColumn);
+        if (m_firstColumn > 0)
+            m_rowids.append(sqlite3_column_int64(st, 0));
+        rc = sqlite3_step(st);
+    }
+    if (rc != SQLITE_DONE) {
+        *error = SqlCipher::lastError(m_db);
+        m_unread.reset();
+        m_store = std::make_shared<RowStore>(QVector<RowStore::Kind>(m_fields.size()));
+        m_rowids.clear();
+        return false;
+    }
+    m_unread.reset();
+    m_unreadRow = false;
+    m_store->releaseSpare();
+    return true;
+}
+
+void Recordset::ReuseMemory(std::shared_ptr<const RowStore> rows) {
+    if (rows && m_unread && RecordCount() == 0)
+        m_rowids.reserve(m_firstColumn > 0 ? rows->rowCount() : 0);
+    m_store->reuse(std::move(rows));
 }
 
 int Recordset::FieldIndex(const QString& name) const {
@@ -110,7 +138,27 @@ QVariant Recordset::Value(int i) const {
         return m_pending.value(i);
     if (Eof() || Bof())
         return QVariant();
-    return m_rows[m_pos].value(i);
+    return m_store->value(m_pos, i);
+}
+
+QVariant Recordset::ValueAt(int row, int i) const {
+    if (row < 0 || row >= RecordCount() || i < 0 || i >= m_fields.size())
+        return QVariant();
+    return m_store->value(row, i);
+}
+
+QVector<Recordset::Row> Recordset::Rows() const {
+    QVector<Row> out;
+    out.reserve(RecordCount());
+    for (int r = 0; r < RecordCount(); ++r)
+        out.append(m_store->row(r));
+    return out;
+}
+
+RowStore& Recordset::rows() {
+    if (m_store.use_count() > 1)
+        m_store = std::make_shared<RowStore>(*m_store);
+    return *m_store;
 }
 
 QString Recordset::Text(const QVariant& v) {
@@ -140,7 +188,7 @@ bool Recordset::SetValue(int i, const QVariant& v) {
         if (Eof() || Bof())
             return fail(QStringLiteral("没有当前记录"));
         if (m_dirty.isEmpty()) {
-            m_pending = m_rows[m_pos];
+            m_pending = m_store->row(m_pos);
             m_dirty.fill(false, m_fields.size());
         }
     }
@@ -164,27 +212,6 @@ void Recordset::CancelUpdate() {
 bool Recordset::fail(const QString& what) {
     m_error = kError + what;
     return false;
-}
-
-bool Recordset::reread(qint64 rowid, Row* row) {
-    QString err;
-    QStringList cols;
-    for (const QString& f : m_fields)
-        cols << quoteIdent(f);
-    auto st = SqlCipher::prepare(m_db,
-                                 QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?")
-                                     .arg(cols.join(QLatin1Char(',')), quoteIdent(m_table)),
-                                 &err);
-    if (!st)
-        return fail(err);
-    if (sqlite3_bind_int64(st.get(), 1, rowid) != SQLITE_OK)
-        return fail(SqlCipher::lastError(m_db));
-    if (sqlite3_step(st.get()) != SQLITE_ROW)
-        return fail(QStringLiteral("记录已不存在"));
-    row->clear();
-    for (int i = 0; i < m_fields.size(); ++i)
-        row->append(columnValue(st.get(), i, kindOf(m_declTypes[i])));
-    return true;
 }
 
 bool Recordset::Update() {
@@ -253,20 +280,27 @@ bool Recordset::Update() {
         return fail(err);
     // The write is committed from here on: it is reported as done whatever the re-read gives.
     // Without a re-read the row held here is the one written, and Stale() says so.
-    Row row;
-    m_stale = !reread(rowid, &row);
-    if (m_stale) {
-        row = m_adding ? Row(m_fields.size()) : m_rows[m_pos];
+    RowStore& store = rows();
+    const auto st = reread(m_db, m_table, m_fields, rowid, &err);
+    m_stale = !st;
+    if (st && m_adding) {
+        store.appendFrom(st.get(), 0);
+    } else if (st) {
+        store.replaceFrom(m_pos, st.get(), 0);
+    } else {
+        m_error = kError + err;
+        Row row = m_adding ? Row(m_fields.size()) : store.row(m_pos);
         for (int i = 0; i < m_fields.size(); ++i)
             if (m_dirty[i])
                 row[i] = m_pending[i];
+        if (m_adding)
+            store.append(row);
+        else
+            store.replace(m_pos, row);
     }
     if (m_adding) {
-        m_rows.append(row);
         m_rowids.append(rowid);
-        m_pos = m_rows.size() - 1;
-    } else {
-        m_rows[m_pos] = row;
+        m_pos = RecordCount() - 1;
     }
     return true;
 }
@@ -303,7 +337,7 @@ bool Recordset::Delete() {
     if (!ok)
         return fail(err);
     m_stale = false;
-    m_rows.remove(m_pos);
+    rows().remove(m_pos);
     m_rowids.remove(m_pos);
     return true;
 }

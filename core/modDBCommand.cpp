@@ -23,6 +23,13 @@ bool isCommand(const QString& firstWord) {
 } // namespace
 
 RecordsetPtr ExecuteSql(const QString& statement, QString& message) {
+    RecordsetPtr rs = StartSql(statement, message);
+    if (rs && !FinishSql(*rs, message))
+        return nullptr;
+    return rs;
+}
+
+RecordsetPtr StartSql(const QString& statement, QString& message) {
     const QString trimmed = statement.trimmed();
     const QString firstWord = trimmed.section(QRegularExpression(QStringLiteral("\\s")), 0, 0);
     QString error;
@@ -47,12 +54,22 @@ RecordsetPtr ExecuteSql(const QString& statement, QString& message) {
         return nullptr;
     }
     const auto up = JetSql::updatable(sql);
-    RecordsetPtr rs = up.table.isEmpty() ? Recordset::open(db, sql, QString(), false, &error)
-                                         : Recordset::open(db, up.sqlWithRowid, up.table, true, &error);
+    RecordsetPtr rs = up.table.isEmpty() ? Recordset::start(db, sql, QString(), false, &error)
+                                         : Recordset::start(db, up.sqlWithRowid, up.table, true, &error);
     if (!rs) {
         message = QStringLiteral("查询错误: ") + error;
         return nullptr;
     }
-    message = QStringLiteral("查询到") + QString::number(rs->RecordCount()) + QStringLiteral(" 条记录 ");
+    message.clear();
     return rs;
+}
+
+bool FinishSql(Recordset& rs, QString& message) {
+    QString error;
+    if (!rs.FetchAll(&error)) {
+        message = QStringLiteral("查询错误: ") + error;
+        return false;
+    }
+    message = QStringLiteral("查询到") + QString::number(rs.RecordCount()) + QStringLiteral(" 条记录 ");
+    return true;
 }

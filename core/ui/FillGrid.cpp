@@ -12,9 +12,16 @@ void FillGrid(Grid& grid, const QString& table, const QString& condition) {
     if (!condition.isEmpty())
         SqlText += condition;
     SqlMessage.clear();
-    auto rs = ExecuteSql(SqlText, SqlMessage);
+    auto rs = StartSql(SqlText, SqlMessage);
     if (!IsSqlError(SqlMessage) && rs) {
-        grid.Clear();
+        // The rows shown go before the new ones are read, and their memory takes the new ones:
+        // a reload never holds both, nor waits for fresh pages.
+        rs->ReuseMemory(grid.TakeRows());
+        if (!FinishSql(*rs, SqlMessage)) {
+            Prompt::error(SqlMessage);
+            grid.Refresh();
+            return;
+        }
         grid.Bind(*rs);
         // Only a filter can find nothing; an order clause alone lists the whole table.
         const bool filtered = condition.trimmed().startsWith(QLatin1String("where"), Qt::CaseInsensitive);

@@ -14,17 +14,25 @@ QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const {
     return QAbstractTableModel::headerData(section, o, role);
 }
 
-void GridModel::reset(const QStringList& header, const QVector<Recordset::Row>& rows) {
+void GridModel::reset(const QStringList& header, std::shared_ptr<const RowStore> rows) {
     beginResetModel();
     m_header = header;
-    m_rows = rows;
+    m_rows = std::move(rows);
     endResetModel();
 }
 
+std::shared_ptr<const RowStore> GridModel::take() {
+    beginResetModel();
+    m_header.clear();
+    auto rows = std::move(m_rows); // leaves m_rows empty
+    endResetModel();
+    return rows;
+}
+
 QString GridModel::cell(int r, int c) const {
-    if (r < 0 || r >= m_rows.size() || c < 0 || c >= m_header.size())
+    if (r < 0 || r >= rowCount() || c < 0 || c >= m_header.size() || c >= m_rows->columnCount())
         return {};
-    return Recordset::Text(m_rows[r].value(c));
+    return Recordset::Text(m_rows->value(r, c));
 }
 
 Grid::Grid(QWidget* parent) : QTableView(parent), m_model(this) {
@@ -48,11 +56,11 @@ Grid::Grid(QWidget* parent) : QTableView(parent), m_model(this) {
 }
 
 void Grid::Clear() {
-    m_model.reset({}, {});
+    m_model.reset({}, nullptr);
 }
 
 void Grid::Bind(const Recordset& rs) {
-    m_model.reset(rs.FieldNames(), rs.Rows());
+    m_model.reset(rs.FieldNames(), rs.Store());
     if (m_model.rowCount() > 0)
         SetRow(1);
 }

@@ -10,7 +10,7 @@ class GridModel final : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : m_rows.size();
+        return parent.isValid() || !m_rows ? 0 : m_rows->rowCount();
     }
     int columnCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : m_header.size();
@@ -18,13 +18,18 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
 
-    void reset(const QStringList& header, const QVector<Recordset::Row>& rows);
+    // Shows `rows` (null: none); the rows held before are let go of first.
+    void reset(const QStringList& header, std::shared_ptr<const RowStore> rows);
+    // Empties the model and hands over the rows it showed.
+    std::shared_ptr<const RowStore> take();
     QString cell(int dataRow, int col) const;
     const QStringList& header() const { return m_header; }
 
 private:
     QStringList m_header;
-    QVector<Recordset::Row> m_rows; // shared with the recordset, not copied
+    // Shared with the recordset, not copied. Model row i is stored row i; a sorted view would
+    // map model rows through a permutation of the stored indexes.
+    std::shared_ptr<const RowStore> m_rows;
 };
 
 class Grid : public QTableView {
@@ -33,7 +38,10 @@ public:
     explicit Grid(QWidget* parent = nullptr);
 
     void Clear();
-    // Copies the recordset's rows and field names; the first data row becomes current.
+    // Empties the grid and hands over its rows (a reload lends their memory to the new ones).
+    std::shared_ptr<const RowStore> TakeRows() { return m_model.take(); }
+    // Shows the recordset's rows and field names (a later write to the recordset does not show);
+    // the first data row becomes current.
     void Bind(const Recordset& rs);
     void Refresh() { viewport()->update(); }
 
