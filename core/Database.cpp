@@ -26,7 +26,13 @@ sqlite3* shared(const QString& connection, QString* error) {
         return handle.get();
     closeShared();
     const Target t = parseConnectionString(connection);
-    handle = SqlCipher::open(t.path, t.key, false, error);
+    handle = SqlCipher::openOneThread(t.path, t.key, error);
+    // Every page read is decrypted and checked; SQLite's default cache (2 MB) holds a few
+    // percent of a large file, so each search through a big table decrypted all of it again.
+    // 64 MB holds the whole of a file with 100 000 contacts and as many companies, and pages
+    // are only taken as they are read, so a small file costs no more than before.
+    if (handle && !SqlCipher::exec(handle.get(), "PRAGMA cache_size = -65536;", error))
+        handle.reset();
     if (handle)
         openedFor = connection;
     return handle.get();

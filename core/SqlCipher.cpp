@@ -44,6 +44,10 @@ DbHandle openReadOnly(const QString& path, const QByteArray& key, QString* error
     return openWith(path, key, SQLITE_OPEN_READONLY, error);
 }
 
+DbHandle openOneThread(const QString& path, const QByteArray& key, QString* error) {
+    return openWith(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, error);
+}
+
 Statement prepare(sqlite3* db, const QString& sql, QString* error) {
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* raw = nullptr;

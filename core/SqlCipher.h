@@ -25,6 +25,9 @@ using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
 DbHandle open(const QString& path, const QByteArray& key, bool create, QString* error);
 // As open() of an existing file, read-only: a connection of its own for work off the UI thread.
 DbHandle openReadOnly(const QString& path, const QByteArray& key, QString* error);
+// As open() of an existing file, for a connection only one thread uses at a time (the shared
+// one): SQLite then takes no lock of its own in each call, and reading a row makes dozens.
+DbHandle openOneThread(const QString& path, const QByteArray& key, QString* error);
 
 // Prepares exactly one statement; trailing text other than white space or ';' is refused.
 Statement prepare(sqlite3* db, const QString& sql, QString* error);
