@@ -3,7 +3,7 @@
 #include "core/ui/FillGrid.h"
 #include "core/ui/Grid.h"
 #include "core/ui/Painting.h"
-#include "tests/support/FakePrompt.h"
+#include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
 
 #include <QImage>

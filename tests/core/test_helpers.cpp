@@ -7,6 +7,7 @@
 #include "core/Sound.h"
 #include "core/modDBCommand.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/SoundRecorder.h"
 #include "tests/support/TempHome.h"
 
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 #include "export/ui/cFileDialog.h"
-#include "tests/support/FakePrompt.h"
+#include "tests/support/gui/FakePrompt.h"
 
 #include <QApplication>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "export/ui/ExportMenu.h"
 #include "export/ui/frmToExcel.h"
 #include "tests/export/XlsxRead.h"
-#include "tests/support/FakePrompt.h"
+#include "tests/support/gui/FakePrompt.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TempHome.h"
 #include "ui/main/mdiTobrin.h"

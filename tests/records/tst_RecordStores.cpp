@@ -3,7 +3,8 @@
 #include "records/ClassList.h"
 #include "records/ConfirmDelete.h"
 #include "tests/records/RecordFixtures.h"
-#include "tests/support/FakePrompt.h"
+#include "tests/support/MessagePrompt.h"
+#include "tests/support/SoundRecorder.h"
 #include "tests/support/TempHome.h"
 
 #include <QtTest>
@@ -402,7 +403,7 @@ void TestRecordStores::missingDatabaseIsReported() {
 void TestRecordStores::confirmAndDeleteFlow() {
     TempHome home;
     QVERIFY(home.ok());
-    FakePrompt prompt;
+    MessagePrompt prompt;
     SoundRecorder sound;
     VisitStore store;
     const WriteResult w = store.insert(validVisit());

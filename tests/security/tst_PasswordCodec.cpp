@@ -1,7 +1,7 @@
 #include "security/AnsiText.h"
 #include "security/PasswordCodec.h"
 #include "security/cRijndael.h"
-#include "tests/support/FakePrompt.h"
+#include "tests/support/MessagePrompt.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -75,7 +75,7 @@ void tst_PasswordCodec::refusedPasswords_data() {
 void tst_PasswordCodec::refusedPasswords() {
     QFETCH(QString, password);
     QFETCH(int, status);
-    FakePrompt prompt;
+    MessagePrompt prompt;
     const Result r = EncodePassword(password);
     QCOMPARE(int(r.status), status);
     QVERIFY(!r.ok());
@@ -211,7 +211,7 @@ void tst_PasswordCodec::textCommandRefusals() {
     QFETCH(bool, hex);
     QFETCH(int, status);
     QFETCH(QString, shown);
-    FakePrompt prompt;
+    MessagePrompt prompt;
     cRijndael cipher;
     const Result r =
         encrypt ? EncryptText(cipher, text, phrase, 128, hex) : DecryptText(cipher, text, phrase, 128, hex);

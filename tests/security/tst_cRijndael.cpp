@@ -1,5 +1,5 @@
 #include "security/cRijndael.h"
-#include "tests/support/FakePrompt.h"
+#include "tests/support/MessagePrompt.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -51,7 +51,7 @@ QByteArray padded(const QByteArray& data, bool lengthByte) {
     return out;
 }
 
-void checkNotice(const FakePrompt::Record& r, const QString& text) {
+void checkNotice(const MessagePrompt::Record& r, const QString& text) {
     QCOMPARE(r.text, text);
     QCOMPARE(r.caption, QStringLiteral("Tobrin"));
     QCOMPARE(r.icon, Prompt::Icon::None);
@@ -230,7 +230,7 @@ void tst_cRijndael::arrayLayouts() {
     QFETCH(int, size);
     QFETCH(int, appendsize);
     QFETCH(int, cipherSize);
-    FakePrompt prompt;
+    MessagePrompt prompt;
     cRijndael r;
     r.SetCipherKeyString(QStringLiteral("pqlzt"), 128);
     const QByteArray data = pattern(size);
@@ -269,7 +269,7 @@ void tst_cRijndael::arrayDecryptRefusals_data() {
 void tst_cRijndael::arrayDecryptRefusals() {
     QFETCH(int, size);
     QFETCH(int, appendsize);
-    FakePrompt prompt;
+    MessagePrompt prompt;
     cRijndael r;
     r.SetCipherKey(key128(), 128);
     QByteArray plain("untouched");
@@ -280,7 +280,7 @@ void tst_cRijndael::arrayDecryptRefusals() {
 }
 
 void tst_cRijndael::arrayDecryptWrongLengthByte() {
-    FakePrompt prompt;
+    MessagePrompt prompt;
     cRijndael r;
     r.SetCipherKey(key128(), 128);
     // A last deciphered byte of 16 and of 0xAA: both out of range.
@@ -306,7 +306,7 @@ void tst_cRijndael::fileRoundTrip_data() {
 
 void tst_cRijndael::fileRoundTrip() {
     QFETCH(qint64, size);
-    FakePrompt prompt;
+    MessagePrompt prompt;
     QTemporaryDir dir;
     const QString plainPath = dir.filePath("data.bin");
     const QString cipherPath = dir.filePath("data.bin.aes");
@@ -345,7 +345,7 @@ void tst_cRijndael::fileDecryptRefusesSize_data() {
 void tst_cRijndael::fileDecryptRefusesSize() {
     QFETCH(int, size);
     QFETCH(bool, targetExists);
-    FakePrompt prompt;
+    MessagePrompt prompt;
     QTemporaryDir dir;
     const QString cipherPath = dir.filePath("in.aes");
     const QString target = dir.filePath("out.txt");
@@ -375,7 +375,7 @@ void tst_cRijndael::fileDecryptWrongLengthByte_data() {
 void tst_cRijndael::fileDecryptWrongLengthByte() {
     QFETCH(int, size);
     QFETCH(bool, targetExists);
-    FakePrompt prompt;
+    MessagePrompt prompt;
     QTemporaryDir dir;
     const QString cipherPath = dir.filePath("in.aes");
     const QString target = dir.filePath("out.txt");
@@ -405,7 +405,7 @@ void tst_cRijndael::fileDecryptWrongLengthByte() {
 }
 
 void tst_cRijndael::fileErrorsLeaveTargetAlone() {
-    FakePrompt prompt;
+    MessagePrompt prompt;
     QTemporaryDir dir;
     const QString target = dir.filePath("target");
     writeFile(target, "old content");
@@ -514,7 +514,7 @@ void tst_cRijndael::knownArrays() {
     QFETCH(QByteArray, plain);
     QFETCH(int, appendsize);
     QFETCH(QByteArray, cipher);
-    FakePrompt prompt;
+    MessagePrompt prompt;
     cRijndael r;
     r.SetCipherKey(key, bits);
 
@@ -555,7 +555,7 @@ void tst_cRijndael::knownFiles() {
     QFETCH(qint64, size);
     QFETCH(int, bits);
     QFETCH(QByteArray, sha256);
-    FakePrompt prompt;
+    MessagePrompt prompt;
     QTemporaryDir dir;
     const QString plainPath = dir.filePath("data.bin");
     const QString cipherPath = dir.filePath("data.bin.aes");
@@ -588,7 +588,7 @@ void tst_cRijndael::blockOverlappingItself() {
 }
 
 void tst_cRijndael::noKeyRefused() {
-    FakePrompt prompt;
+    MessagePrompt prompt;
     QTemporaryDir dir;
     const QString src = dir.filePath("src");
     const QString target = dir.filePath("target");

@@ -5,7 +5,7 @@
 #include "security/PasswordCodec.h"
 #include "security/PasswordStore.h"
 #include "security/ui/frmEditPassword.h"
-#include "tests/support/FakePrompt.h"
+#include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
 #include "ui/main/mdiTobrin.h"
 

@@ -1,7 +1,7 @@
 #include "security/PasswordCodec.h"
 #include "security/cRijndael.h"
 #include "security/ui/frmJJM.h"
-#include "tests/support/FakePrompt.h"
+#include "tests/support/gui/FakePrompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>

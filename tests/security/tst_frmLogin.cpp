@@ -8,7 +8,7 @@
 #include "security/ui/frmJJM.h"
 #include "security/ui/frmLogin.h"
 #include "tests/support/FakeClock.h"
-#include "tests/support/FakePrompt.h"
+#include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
 #include "ui/main/Startup.h"
 #include "ui/main/mdiTobrin.h"

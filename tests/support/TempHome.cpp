@@ -3,9 +3,11 @@
 #include "core/Database.h"
 #include "core/ProgramFolder.h"
 #include "core/SqlCipher.h"
+#include "core/Sound.h"
 #include "core/modDBCommand.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 
 TempHome::TempHome(Content content) {
@@ -51,4 +53,16 @@ bool TempHome::raw(const QString& sql, QString* error) const {
     if (error)
         *error = e;
     return ok;
+}
+
+bool TempHome::makeWaveFiles() const {
+    // The init tool places them too; a test that listens for a sound does not rely on that.
+    if (!QDir(path()).mkpath(QStringLiteral("wave")))
+        return false;
+    for (const char* name : {"Cuckoo.wav", "Notify.wav", "Del.wav"}) {
+        QFile f(file(QStringLiteral("wave/") + QLatin1String(name)));
+        if (!f.open(QIODevice::WriteOnly) || f.write("RIFF") != 4)
+            return false;
+    }
+    return true;
 }

@@ -19,19 +19,11 @@ public:
     static bool initDb(const QString& home, bool demo, QString* error);
     // Runs one statement with the engine directly (for fixtures: triggers, raw rows).
     bool raw(const QString& sql, QString* error = nullptr) const;
+    // Puts the three wave files into the home: a sound is then recorded with the home's path.
+    bool makeWaveFiles() const;
 
 private:
     QTemporaryDir m_dir;
     bool m_ok = false;
 };
 
-// Records the wave files played instead of playing them.
-#include "core/Sound.h"
-#include <QStringList>
-class SoundRecorder final : public SoundPlayer {
-public:
-    SoundRecorder() { SoundPlayer::install(this); }
-    ~SoundRecorder() override { SoundPlayer::install(nullptr); }
-    void play(const QString& path) override { played << path; }
-    QStringList played;
-};

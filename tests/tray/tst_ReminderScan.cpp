@@ -2,7 +2,7 @@
 #include "core/AppSettings.h"
 #include "core/JetSql.h"
 #include "tests/support/FakeClock.h"
-#include "tests/support/FakePrompt.h"
+#include "tests/support/MessagePrompt.h"
 #include "tests/support/TempHome.h"
 #include "tray/ReminderScan.h"
 
@@ -45,7 +45,7 @@ struct Fixture {
     }
 
     TempHome home;
-    FakePrompt prompt;
+    MessagePrompt prompt;
     FakeClock clock;
     ReminderScan scan;
     QString text;

@@ -3,7 +3,7 @@
 #include "calendar/ui/frmCalendar.h"
 #include "export/ui/frmToExcel.h"
 #include "security/ui/frmEditPassword.h"
-#include "tests/support/FakePrompt.h"
+#include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
 #include "tray/ui/frmOption.h"
 #include "ui/company/frmCompanyForm.h"

@@ -3,7 +3,7 @@
 #include "core/Maintenance.h"
 #include "core/ui/Grid.h"
 #include "tests/support/FakeClock.h"
-#include "tests/support/FakePrompt.h"
+#include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
 #include "ui/company/mdiCompany.h"
 #include "ui/contact/mdiLinkMan.h"

@@ -1,6 +1,6 @@
 #include "core/AppSettings.h"
 #include "core/ui/Grid.h"
-#include "tests/support/FakePrompt.h"
+#include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
 #include "tests/ui/company/UiHelpers.h"
 #include "ui/company/frmCompanyForm.h"

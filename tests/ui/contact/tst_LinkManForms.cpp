@@ -3,7 +3,7 @@
 #include "core/Prompt.h"
 #include "core/Recordset.h"
 #include "tests/support/FakeClock.h"
-#include "tests/support/FakePrompt.h"
+#include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
 #include "tests/ui/contact/ContactTestKit.h"
 #include "ui/contact/frmAddLinkMan.h"

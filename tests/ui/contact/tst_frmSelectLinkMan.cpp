@@ -1,5 +1,5 @@
 #include "core/AppSettings.h"
-#include "tests/support/FakePrompt.h"
+#include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
 #include "tests/ui/contact/ContactTestKit.h"
 #include "ui/contact/frmSelectLinkMan.h"

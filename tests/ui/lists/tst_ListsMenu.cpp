@@ -1,4 +1,4 @@
-#include "tests/support/FakePrompt.h"
+#include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
 #include "tests/ui/company/UiHelpers.h"
 #include "ui/lists/ListsMenu.h"

@@ -1,7 +1,7 @@
 #include "core/ui/Grid.h"
 #include "records/CompanyRecord.h"
 #include "records/ContactRecord.h"
-#include "tests/support/FakePrompt.h"
+#include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
 #include "ui/company/mdiCompany.h"
 #include "ui/contact/mdiLinkMan.h"

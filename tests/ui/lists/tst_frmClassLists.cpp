@@ -1,5 +1,5 @@
 #include "core/ui/Grid.h"
-#include "tests/support/FakePrompt.h"
+#include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
 #include "tests/ui/company/UiHelpers.h"
 #include "ui/lists/frmCKind.h"

@@ -6,7 +6,7 @@
 #include "core/SqlCipher.h"
 #include "core/modDBCommand.h"
 #include "tests/support/FakeClock.h"
-#include "tests/support/FakePrompt.h"
+#include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
 #include "ui/main/MaintenanceMenu.h"
 #include "ui/main/mdiTobrin.h"

@@ -2,7 +2,7 @@
 #include "ui/main/Links.h"
 #include "ui/main/frmAbout.h"
 #include "ui/main/mdiTobrin.h"
-#include "tests/support/FakePrompt.h"
+#include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 #include "core/Prompt.h"
 #include "core/modDBCommand.h"
 #include "tests/support/FakeClock.h"
-#include "tests/support/FakePrompt.h"
+#include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
 #include "ui/main/Startup.h"
 #include "ui/main/frmSplash.h"

@@ -4,7 +4,7 @@
 #include "core/SchemaVersion.h"
 #include "records/Migrations.h"
 #include "tests/support/FakeClock.h"
-#include "tests/support/FakePrompt.h"
+#include "tests/support/gui/FakePrompt.h"
 #include "tests/support/SchemaPeek.h"
 #include "tests/support/TempHome.h"
 #include "ui/main/MaintenanceMenu.h"

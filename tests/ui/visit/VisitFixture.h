@@ -2,7 +2,7 @@
 // Driving the visit windows in tests: date pickers, the two pickers, a few fixture rows.
 #include "core/modDBCommand.h"
 #include "core/ui/Grid.h"
-#include "tests/support/FakePrompt.h"
+#include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
 #include "ui/visit/VisitWidgets.h"
 

@@ -4,6 +4,7 @@
 #include "core/Schema.h"
 #include "core/Sound.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/SoundRecorder.h"
 #include "tests/ui/visit/VisitFixture.h"
 #include "ui/company/mdiCompany.h"
 #include "ui/contact/mdiLinkMan.h"
