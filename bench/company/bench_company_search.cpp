@@ -1,6 +1,11 @@
-// A keyword search on 企业名称 over 100 000 companies through the company list window, against
-// the same statement through the sqlcipher command-line tool on the same file, in the same run.
+// A keyword search on 企业名称 over 100 000 companies (or the count given: "1m" for a million)
+// through the company list window, against a C client doing prepare/step over the statement the
+// window ran, on a connection of its own with the same page cache, in this process and this run.
+// Both connections are freshly opened before any timing, so the first search of each starts from
+// a cold page cache; then the median of five. Each search is timed until the grid holds the rows
+// and until the window is painted.
 #include "bench/support/BenchData.h"
+#include "core/Database.h"
 #include "core/JetSql.h"
 #include "core/modDBCommand.h"
 #include "core/ui/Grid.h"
@@ -11,66 +16,96 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 
 namespace {
-constexpr int kCompanies = 100000;
 constexpr int kRuns = 5;
 const QString kKeyword = QStringLiteral("上海");
 
-double throughWindow(mdiCompany& w) {
+struct Timing {
+    double found = 0;                     // the click returned: the grid holds the rows
+    double painted = 0;                   // and the events after it ran: the window on screen
+    double cpuFilled = 0, cpuPainted = 0; // the thread's CPU time for each
+};
+
+Timing throughWindow(mdiCompany& w) {
     auto* item = w.findChild<QComboBox*>(QStringLiteral("cboQueryItem"));
     item->setCurrentIndex(item->findText(QStringLiteral("企业名称")));
     w.findChild<QLineEdit*>(QStringLiteral("txtKeyword"))->setText(kKeyword);
+    const double cpuStart = BenchData::threadCpuMs();
     QElapsedTimer t;
     t.start();
     w.findChild<QPushButton*>(QStringLiteral("cmdQuery"))->click();
+    Timing r;
+    r.found = t.nsecsElapsed() / 1e6;
+    r.cpuFilled = BenchData::threadCpuMs() - cpuStart;
     QCoreApplication::processEvents();
-    return t.nsecsElapsed() / 1e6;
-}
-
-double throughTool(const QString& db) {
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer t;
-    t.start();
-    p.start(QStringLiteral("sqlcipher"), {db});
-    p.write(("PRAGMA key='qmvtrpelhwz';\nselect * from [企业] where [企业名称]" + SqlQuote::like(kKeyword) +
-             ";\n")
-                .toUtf8());
-    p.closeWriteChannel();
-    if (!p.waitForFinished(120000) || p.exitCode() != 0)
-        return -1;
-    return t.nsecsElapsed() / 1e6;
+    r.painted = t.nsecsElapsed() / 1e6;
+    r.cpuPainted = BenchData::threadCpuMs() - cpuStart;
+    return r;
 }
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    const int companies = BenchData::rowsFromArgs(argc, argv, 100000);
     QTemporaryDir dir;
-    if (!BenchData::makeContacts(dir.path(), 0) || !BenchData::addCompanies(kCompanies))
+    if (!BenchData::makeContacts(dir.path(), 0) || !BenchData::addCompanies(companies))
         return 1;
     FakePrompt prompt; // a search that finds nothing would ask; none should
     mdiCompany window;
     window.resize(1000, 700);
     window.show();
-    double best = 1e18, bestTool = 1e18;
-    for (int i = 0; i < kRuns; ++i) {
-        best = std::min(best, throughWindow(window));
-        const double r = throughTool(DbPath);
-        if (r < 0) {
-            std::fprintf(stderr, "sqlcipher tool failed\n");
-            return 1;
-        }
-        bestTool = std::min(bestTool, r);
+    QCoreApplication::processEvents();
+
+    // The window's own list filled the cache: start the search from a fresh connection.
+    Database::closeShared();
+    QString error;
+    if (!Database::shared(ConnectionString(), &error)) {
+        std::fprintf(stderr, "open failed: %s\n", qPrintable(error));
+        return 1;
     }
-    std::printf(
-        "companies: %d, found: %d\nsearch through mdiCompany: %.1f ms (best of %d)\n"
-        "same statement through the sqlcipher tool: %.1f ms (best of %d)\nratio: %.2fx (goal <= 1.2x)\n",
-        kCompanies, window.grid()->Rows() - 1, best, kRuns, bestTool, kRuns, best / bestTool);
+    const QString cacheSize = BenchData::sharedCacheSize();
+    BenchData::CClient c(cacheSize);
+    if (cacheSize.isEmpty() || !c.ok())
+        return 1;
+
+    const Timing cold = throughWindow(window);
+    const int found = window.grid()->Rows() - 1;
+    const QString statement = JetSql::translate(SqlText); // what the window ran
+    int rows = 0;
+    const double coldRef = c.select(statement, &rows);
+    if (coldRef < 0 || rows != found || found == 0 || !prompt.records.isEmpty()) {
+        std::fprintf(stderr, "wrong rows: window %d, C client %d\n", found, rows);
+        return 1;
+    }
+    QVector<double> foundMs, paintedMs, ref, cpuFound, cpuPainted, cpuRef;
+    for (int i = 0; i < kRuns; ++i) {
+        const Timing t = throughWindow(window);
+        foundMs << t.found;
+        paintedMs << t.painted;
+        cpuFound << t.cpuFilled;
+        cpuPainted << t.cpuPainted;
+        double cpu = 0;
+        ref << c.select(statement, &rows, &cpu);
+        cpuRef << cpu;
+    }
+    const double medRef = BenchData::median(ref);
+    std::printf("companies: %d, found: %d, cache_size %s\nstatement: %s\n"
+                "first search, cold cache: rows in the grid %.1f ms (painted %.1f ms), C client %.1f ms: "
+                "%.2fx (painted %.2fx)\n"
+                "median of %d: rows in the grid %.1f ms (painted %.1f ms), C client %.1f ms: %.2fx "
+                "(painted %.2fx) (goal <= 1.3x)\n"
+                "  thread CPU time of the same: %.1f ms (painted %.1f ms), C client %.1f ms: %.2fx "
+                "(painted %.2fx)\n",
+                companies, found, qPrintable(cacheSize), qPrintable(statement), cold.found, cold.painted,
+                coldRef, cold.found / coldRef, cold.painted / coldRef, kRuns, BenchData::median(foundMs),
+                BenchData::median(paintedMs), medRef, BenchData::median(foundMs) / medRef,
+                BenchData::median(paintedMs) / medRef, BenchData::median(cpuFound),
+                BenchData::median(cpuPainted), BenchData::median(cpuRef),
+                BenchData::median(cpuFound) / BenchData::median(cpuRef),
+                BenchData::median(cpuPainted) / BenchData::median(cpuRef));
     return 0;
 }

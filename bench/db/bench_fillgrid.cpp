@@ -1,5 +1,10 @@
-// Opens a database of 100 000 contacts and fills the contact grid with it, against the sqlcipher
-// command-line tool selecting the same rows from the same file in the same run.
+// The contact list of 100 000 contacts (or the count given: "1m" for a million) filled through
+// FillGrid on the shared connection, against a C client doing prepare/step over the same select
+// on a connection of its own with the same settings and page cache, in this process and this
+// run. Both connections are open before any timing (the program opens its own at start-up).
+// Reports the first fill on a cold page cache and the median of five reloads, each until the
+// grid holds the rows and until it is painted; the memory the list takes per row; and the peak
+// of a reload against the steady size.
 #include "bench/support/BenchData.h"
 #include "core/Database.h"
 #include "core/SqlCipher.h"
@@ -8,75 +13,131 @@
 #include "core/ui/Grid.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 
 namespace {
-constexpr int kContacts = 100000;
 constexpr int kRuns = 5;
+constexpr double kMiB = 1024.0 * 1024.0;
+const QString kSelect = QStringLiteral("select * from [联系人]");
 
-double ours(Grid& grid) {
-    Database::closeShared(); // each run pays the key derivation, as the tool does
+struct Timing {
+    double filled = 0;                    // FillGrid returned: the grid holds the rows
+    double painted = 0;                   // and the events after it ran: the grid on screen
+    double cpuFilled = 0, cpuPainted = 0; // the thread's CPU time for each
+};
+
+Timing fill(Grid& grid, const QString& condition = QString()) {
+    const double cpuStart = BenchData::threadCpuMs();
     QElapsedTimer t;
     t.start();
-    FillGrid(grid, QStringLiteral(" [联系人]"), QString());
+    FillGrid(grid, QStringLiteral(" [联系人]"), condition);
+    Timing r;
+    r.filled = t.nsecsElapsed() / 1e6;
+    r.cpuFilled = BenchData::threadCpuMs() - cpuStart;
     QCoreApplication::processEvents();
-    return t.nsecsElapsed() / 1e6;
-}
-
-// The database layer's share: open and read the rows, no grid.
-double queryOnly() {
-    Database::closeShared();
-    QElapsedTimer t;
-    t.start();
-    QString m;
-    auto rs = ExecuteSql(QStringLiteral("select * from [联系人]"), m);
-    return rs ? t.nsecsElapsed() / 1e6 : -1;
-}
-
-double reference(const QString& db) {
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer t;
-    t.start();
-    p.start(QStringLiteral("sqlcipher"), {db});
-    p.write("PRAGMA key='qmvtrpelhwz';\nselect * from [联系人];\n");
-    p.closeWriteChannel();
-    if (!p.waitForFinished(120000) || p.exitCode() != 0)
-        return -1;
-    return t.nsecsElapsed() / 1e6;
+    r.painted = t.nsecsElapsed() / 1e6;
+    r.cpuPainted = BenchData::threadCpuMs() - cpuStart;
+    return r;
 }
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    const int contacts = BenchData::rowsFromArgs(argc, argv, 100000);
     QTemporaryDir dir;
-    if (!BenchData::makeContacts(dir.path(), kContacts))
+    if (!BenchData::makeContacts(dir.path(), contacts))
         return 1;
     Grid grid;
     grid.resize(800, 600);
     grid.show();
-    double best = 1e18, bestRef = 1e18, bestQuery = 1e18;
-    for (int i = 0; i < kRuns; ++i) {
-        best = std::min(best, ours(grid));
-        bestQuery = std::min(bestQuery, queryOnly());
-        const double r = reference(DbPath);
-        if (r < 0) {
-            std::fprintf(stderr, "sqlcipher tool failed\n");
-            return 1;
-        }
-        bestRef = std::min(bestRef, r);
-    }
-    if (grid.Rows() != kContacts + 1) {
-        std::fprintf(stderr, "grid has %d rows\n", grid.Rows());
+    QCoreApplication::processEvents();
+
+    QString error;
+    QElapsedTimer opening;
+    opening.start();
+    sqlite3* shared = Database::shared(ConnectionString(), &error);
+    const double openMs = opening.nsecsElapsed() / 1e6;
+    const QString cacheSize = BenchData::sharedCacheSize();
+    BenchData::CClient c(cacheSize);
+    if (!shared || cacheSize.isEmpty() || !c.ok()) {
+        std::fprintf(stderr, "open failed: %s\n", qPrintable(error));
         return 1;
     }
-    std::printf("rows: %d\nopen + FillGrid: %.1f ms (best of %d; of which open + read %.1f ms)\n"
-                "sqlcipher tool select: %.1f ms (best of %d)\nratio: %.2fx (goal <= 1.5x)\n",
-                kContacts, best, kRuns, bestQuery, bestRef, kRuns, best / bestRef);
+
+    // A few rows first, on both sides: the program's code for a fill and a paint is then in
+    // memory, as it is once any list has been shown, and not counted as the list's.
+    const QString few = QStringLiteral(" where [联系人编号] <= 50");
+    int rows = 0;
+    fill(grid, few);
+    c.select(kSelect + few, &rows);
+
+    // First fill on a cold page cache, both sides.
+    const qint64 before = BenchData::residentBytes();
+    const qint64 cacheBefore = BenchData::cacheUsed(shared);
+    const Timing cold = fill(grid);
+    const qint64 filled = BenchData::residentBytes();
+    const qint64 cache = BenchData::cacheUsed(shared) - cacheBefore;
+    const double coldRef = c.select(kSelect, &rows);
+    // The same page cache filled by the same select, as resident memory: what the C client grew.
+    const qint64 cacheResident = BenchData::residentBytes() - filled;
+    if (coldRef < 0 || rows != contacts || grid.Rows() != contacts + 1) {
+        std::fprintf(stderr, "wrong rows: grid %d, C client %d (%s)\n", grid.Rows() - 1, rows,
+                     qPrintable(SqlMessage));
+        return 1;
+    }
+
+    // The first reload's peak against the steady size with the list shown (a later one would
+    // find the memory of earlier peaks still held by the allocator, and show nothing).
+    const qint64 steady = BenchData::residentBytes();
+    if (!BenchData::resetPeak()) {
+        std::fprintf(stderr, "cannot reset the peak (/proc/self/clear_refs)\n");
+        return 1;
+    }
+    QVector<double> filledMs, paintedMs, ref, cpuFilled, cpuPainted, cpuRef;
+    qint64 peak = -1;
+    for (int i = 0; i < kRuns; ++i) {
+        const Timing t = fill(grid);
+        filledMs << t.filled;
+        paintedMs << t.painted;
+        cpuFilled << t.cpuFilled;
+        cpuPainted << t.cpuPainted;
+        if (i == 0)
+            peak = BenchData::peakResidentBytes();
+        double cpu = 0;
+        ref << c.select(kSelect, &rows, &cpu);
+        cpuRef << cpu;
+    }
+    if (grid.Rows() != contacts + 1 || peak < 0)
+        return 1;
+
+    const double list = double(filled - before - cache);
+    const double medRef = BenchData::median(ref);
+    // The C client's own page cache is the baseline's, not the program's.
+    const qint64 refCache = BenchData::cacheUsed(c.handle());
+    std::printf(
+        "contacts: %d (connection opened with its key in %.1f ms before timing; cache_size %s)\n"
+        "first fill, cold cache: grid filled %.1f ms (painted %.1f ms), C client %.1f ms: %.2fx "
+        "(painted %.2fx) (goal <= 1.3x)\n"
+        "reloads, median of %d: grid filled %.1f ms (painted %.1f ms), C client %.1f ms: %.2fx "
+        "(painted %.2fx)\n"
+        "  thread CPU time of the same: %.1f ms (painted %.1f ms), C client %.1f ms: %.2fx (painted %.2fx)\n"
+        "memory: first fill +%.1f MB (page cache %.1f MB, list %.1f MB): %.0f B per row (goal <= 400 B); "
+        "the C client's first select grew %.1f MB\n"
+        "first reload's peak: %.1f MB against steady %.1f MB: %.2fx the process, %.2fx the list "
+        "(goal <= 1.2x)\n"
+        "process resident: %.1f MB; without the C client's page cache (%.1f MB) %.1f MB, peak %.1f MB "
+        "(goal at 1 M contacts <= 600 MB)\n",
+        contacts, openMs, qPrintable(cacheSize), cold.filled, cold.painted, coldRef, cold.filled / coldRef,
+        cold.painted / coldRef, kRuns, BenchData::median(filledMs), BenchData::median(paintedMs), medRef,
+        BenchData::median(filledMs) / medRef, BenchData::median(paintedMs) / medRef,
+        BenchData::median(cpuFilled), BenchData::median(cpuPainted), BenchData::median(cpuRef),
+        BenchData::median(cpuFilled) / BenchData::median(cpuRef),
+        BenchData::median(cpuPainted) / BenchData::median(cpuRef), (filled - before) / kMiB, cache / kMiB,
+        list / kMiB, list / contacts, cacheResident / kMiB, peak / kMiB, steady / kMiB,
+        double(peak) / double(steady), (list + double(peak - steady)) / list,
+        BenchData::residentBytes() / kMiB, refCache / kMiB, (BenchData::residentBytes() - refCache) / kMiB,
+        (peak - refCache) / kMiB);
     return 0;
 }

@@ -2,6 +2,9 @@
 // A program folder with a fresh Tobrin.dat holding many contacts, for the benchmarks.
 #include <QDate>
 #include <QString>
+#include <QVector>
+
+struct sqlite3;
 
 namespace BenchData {
 // Runs the init tool in `home`, adds `contacts` contacts and sets DbPath. False with a message
@@ -12,4 +15,43 @@ bool makeContacts(const QString& home, int contacts, int remindEvery = 1);
 bool addCompanies(int companies);
 // Adds visits around a date to DbPath, every second one with a reminder period.
 bool addVisits(int visits, const QDate& around);
+
+// The row count of a run: `fallback`, or the number given as the first argument ("1m" for a
+// million, "--million" too).
+int rowsFromArgs(int argc, char** argv, int fallback);
+
+// The process's resident memory and its peak since start or the last resetPeak(), in bytes
+// (/proc/self/status VmRSS, VmHWM); -1 when it cannot be read.
+qint64 residentBytes();
+qint64 peakResidentBytes();
+// Starts a new peak from the current resident size; false when the kernel refuses.
+bool resetPeak();
+
+double median(QVector<double> values);
+// CPU time of the calling thread, in milliseconds: beside the wall clock, it shows how much of a
+// difference is waiting on a loaded machine.
+double threadCpuMs();
+
+// The baseline the database layer is measured against: a plain C client on its own connection
+// to DbPath, opened as the shared one is (no per-call locking) and keyed, with `cacheSize` set,
+// all before any timing; it does prepare/step and reads every column of every row.
+class CClient {
+public:
+    explicit CClient(const QString& cacheSize);
+    ~CClient();
+    bool ok() const { return m_db != nullptr; }
+    // Milliseconds for `sql`, -1 on failure; `rows` gets the row count, `cpu` the thread's CPU
+    // time for it.
+    double select(const QString& sql, int* rows, double* cpu = nullptr);
+    sqlite3* handle() const { return m_db; }
+
+private:
+    sqlite3* m_db = nullptr;
+    quint64 m_sink = 0;
+};
+
+// The cache_size the shared connection runs with ("PRAGMA cache_size"), empty on failure.
+QString sharedCacheSize();
+// Bytes the page cache of a connection holds now.
+qint64 cacheUsed(sqlite3* db);
 } // namespace BenchData
