@@ -9,7 +9,7 @@
 #include "core/JetSql.h"
 #include "core/modDBCommand.h"
 #include "core/ui/Grid.h"
-#include "tests/support/FakePrompt.h"
+#include "tests/support/gui/FakePrompt.h"
 #include "ui/company/mdiCompany.h"
 
 #include <QApplication>
