@@ -39,7 +39,7 @@ bool fill(const QString& db, int contacts, int remindEvery, QString* error) {
                                     QStringLiteral("1380000%1").arg(i),
                                     QStringLiteral("user%1@example.cn").arg(i),
                                     "北京",
-                                    QDate(1960 + i % 40, 1 + i % 12, 1 + i % 28),
+                                    birthday(i, remindEvery),
                                     i % remindEvery == 0 ? "提醒" : "不提醒",
                                     i % 20 + 1,
                                     QStringLiteral("公司%1").arg(i % 20),
@@ -61,6 +61,17 @@ bool fill(const QString& db, int contacts, int remindEvery, QString* error) {
 
 } // namespace
 
+QDate birthday(int i, int remindEvery) {
+    const int nth = i / remindEvery;
+    const int day = i % remindEvery == 0 ? nth % 366 : (nth * 7 + i % remindEvery * 53) % 366;
+    const QDate inLeapYear = QDate(2000, 1, 1).addDays(day);
+    return QDate(1960 + 4 * (nth % 10), inLeapYear.month(), inLeapYear.day());
+}
+
+Visit visit(int i, const QDate& around) {
+    return {around.addDays(i % 60 - 30), i % 2 == 0};
+}
+
 bool addVisits(int visits, const QDate& around) {
     QString error;
     const auto target = Database::parseConnectionString(ConnectionString());
@@ -79,8 +90,7 @@ bool addVisits(int visits, const QDate& around) {
                 return false;
             for (int i = 0; i < visits; ++i) {
                 sqlite3_reset(st.get());
-                const QDate start = around.addDays(i % 60 - 30);
-                const bool remind = i % 2 == 0;
+                const auto [start, remind] = visit(i, around);
                 const QVariantList v = {QStringLiteral("%1:公司%1").arg(i % 20 + 1),
                                         QStringLiteral("联系人%1").arg(i),
                                         QStringLiteral("1:本公司"),

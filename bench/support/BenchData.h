@@ -16,6 +16,17 @@ bool addCompanies(int companies);
 // Adds visits around a date to DbPath, every second one with a reminder period.
 bool addVisits(int visits, const QDate& around);
 
+// The birthday of contact `i` of makeContacts(): those that want a reminder go through every day
+// of the year in turn, 29 February too (all are born in leap years), so any coming week holds
+// some of them whatever today is; the others are spread over the year as well.
+QDate birthday(int i, int remindEvery);
+// Visit `i` of addVisits(): it starts `start` and, when `remind`, reminds from three days before.
+struct Visit {
+    QDate start;
+    bool remind;
+};
+Visit visit(int i, const QDate& around);
+
 // The row count of a run: `fallback`, or the number given as the first argument ("1m" for a
 // million, "--million" too).
 int rowsFromArgs(int argc, char** argv, int fallback);

@@ -1,67 +1,209 @@
-// The reminder scan over 100 000 contacts (10 % wanting a birthday reminder) and 10 000 visits,
-// against fetching the same input rows alone, in the same run.
+// The reminder scan as the tray runs it (its own thread and read-only connection, the outcome
+// handed back to this thread) against a C client running the same selects on a connection opened
+// beforehand, in the same run. A timer on this thread records its largest delay while the scan
+// runs: that is how long the window could not answer. Last, writes on the shared connection
+// during a scan: each waits for the range the scan is reading, not for the whole table.
+//
+// bench_scan [contacts | 1m]: 100 000 contacts by default (10 % want a birthday reminder) and a
+// tenth as many visits; "1m" for a million contacts.
 #include "bench/support/BenchData.h"
-#include "core/Clock.h"
+#include "core/Database.h"
 #include "core/modDBCommand.h"
-#include "tray/ReminderScan.h"
+#include "tray/ReminderScanner.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace {
-constexpr int kContacts = 100000;
-constexpr int kVisits = 10000;
+constexpr int kRemindEvery = 10;
 constexpr int kRuns = 5;
+constexpr int kProbeMs = 5;
 
-double scan(int* items) {
-    QElapsedTimer t;
-    t.start();
-    ReminderScan s;
-    const QString text = s.run();
-    *items = s.items().size();
-    return text.isEmpty() ? -1 : t.nsecsElapsed() / 1e6;
+// Reminding contacts whose birthday falls in the coming week (29 February on 28 February in a
+// common year), counted from the data's own formula.
+int expectedBirthdays(int contacts, const QDate& today) {
+    int n = 0;
+    for (int i = 0; i < contacts; i += kRemindEvery) {
+        const QDate b = BenchData::birthday(i, kRemindEvery);
+        for (int k = 0; k <= 7; ++k) {
+            const QDate d = today.addDays(k);
+            const bool leapDay = b.month() == 2 && b.day() == 29 && d.month() == 2 && d.day() == 28 &&
+                                 !QDate::isLeapYear(d.year());
+            if ((b.month() == d.month() && b.day() == d.day()) || leapDay) {
+                ++n;
+                break;
+            }
+        }
+    }
+    return n;
 }
 
-// The rows the scan reads: the two selects and the festivals.
-double fetch() {
+int expectedAppointments(int visits, const QDate& today) {
+    int n = 0;
+    for (int i = 0; i < visits; ++i) {
+        const BenchData::Visit v = BenchData::visit(i, today);
+        n += v.remind && v.start.addDays(-3) <= today && today <= v.start;
+    }
+    return n;
+}
+
+int count(const ReminderOutcome& o, ReminderItem::Kind kind) {
+    return int(std::count_if(o.items.begin(), o.items.end(),
+                             [kind](const ReminderItem& i) { return i.kind == kind; }));
+}
+
+struct ScanRun {
+    double ms = -1;
+    double uiDelayMs = 0; // the probe's largest lateness while the scan ran
+    ReminderOutcome outcome;
+};
+
+ScanRun scanOnce(ReminderScanner& scanner, const Database::Target& target) {
+    ScanRun r;
+    QEventLoop loop;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(kProbeMs);
+    QElapsedTimer sinceTick;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        r.uiDelayMs = std::max(r.uiDelayMs, sinceTick.nsecsElapsed() / 1e6 - kProbeMs);
+        sinceTick.restart();
+    });
+    const auto done =
+        QObject::connect(&scanner, &ReminderScanner::finished, &loop, [&](const ReminderOutcome& o) {
+            r.outcome = o;
+            loop.quit();
+        });
     QElapsedTimer t;
     t.start();
+    sinceTick.start();
+    probe.start();
+    scanner.start(target, QDateTime::currentDateTime(), false);
+    loop.exec();
+    r.ms = t.nsecsElapsed() / 1e6;
+    // The last stretch up to the outcome counts too.
+    r.uiDelayMs = std::max(r.uiDelayMs, sinceTick.nsecsElapsed() / 1e6 - kProbeMs);
+    QObject::disconnect(done);
+    return r;
+}
+
+// The scan's statements through the plain C API: for each range its first rowid, then the range.
+double cOnce(BenchData::CClient& c, const QDate& today) {
+    QElapsedTimer t;
+    t.start();
+    int rows = 0;
+    const auto ranges = [&](const QString& table, auto&& sql) {
+        for (qint64 from = std::numeric_limits<qint64>::min();;) {
+            const QByteArray next = ReminderSql::firstRowid(table, from).toUtf8();
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(c.handle(), next.constData(), next.size(), &st, nullptr);
+            const bool found = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL;
+            const qint64 first = found ? sqlite3_column_int64(st, 0) : 0;
+            sqlite3_finalize(st);
+            if (!found)
+                return true;
+            const qint64 last = first + ReminderSql::kRangeRows - 1;
+            if (c.select(sql(first, last), &rows) < 0)
+                return false;
+            from = last + 1;
+        }
+    };
+    const bool ok = ranges(QStringLiteral("联系人"),
+                           [&](qint64 a, qint64 b) { return ReminderSql::birthdays(today, a, b); }) &&
+                    ranges(QStringLiteral("拜访"),
+                           [&](qint64 a, qint64 b) { return ReminderSql::appointments(today, a, b); }) &&
+                    c.select(ReminderSql::festivals(), &rows) >= 0;
+    return ok ? t.nsecsElapsed() / 1e6 : -1;
+}
+
+// Writes on the shared connection every 20 ms while a scan runs; the longest one in ms.
+double longestWriteDuringScan(ReminderScanner& scanner, const Database::Target& target) {
+    const QString sql = QStringLiteral("UPDATE [联系人] SET [备注]='写' WHERE [联系人编号]=1");
     QString m;
-    for (const char* sql : {"select * from [联系人] where [生日提醒]='提醒'",
-                            "select * from [拜访] where [需要提醒]='需要提醒'", "select * from [节日]"}) {
-        auto rs = ExecuteSql(QString::fromUtf8(sql), m);
-        if (!rs)
-            return -1;
-    }
-    return t.nsecsElapsed() / 1e6;
+    ExecuteSql(sql, m); // opens the shared connection first
+    double longest = 0;
+    QTimer writer;
+    writer.setInterval(20);
+    QObject::connect(&writer, &QTimer::timeout, [&] {
+        QElapsedTimer t;
+        t.start();
+        ExecuteSql(sql, m);
+        if (IsSqlError(m))
+            std::fprintf(stderr, "write failed: %s\n", qPrintable(m));
+        longest = std::max(longest, t.nsecsElapsed() / 1e6);
+    });
+    writer.start();
+    scanOnce(scanner, target);
+    return longest;
 }
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const int contacts = BenchData::rowsFromArgs(argc, argv, 100000);
+    const int visits = contacts / 10;
+    const QDate today = QDate::currentDate();
     QTemporaryDir dir;
-    if (!BenchData::makeContacts(dir.path(), kContacts, 10) ||
-        !BenchData::addVisits(kVisits, Clock::get().today()))
+    std::printf("building %d contacts and %d visits ...\n", contacts, visits);
+    std::fflush(stdout);
+    if (!BenchData::makeContacts(dir.path(), contacts, kRemindEvery) || !BenchData::addVisits(visits, today))
         return 1;
-    fetch(); // opens the shared connection once for both
-    double best = 1e18, bestFetch = 1e18;
-    int items = 0;
+    const Database::Target target = Database::parseConnectionString(ConnectionString());
+    BenchData::CClient c(QStringLiteral("-2000")); // the engine's default, as the scan's connection
+    if (!c.ok())
+        return 1;
+
+    ReminderScanner scanner;
+    const double cCold = cOnce(c, today);
+    const ScanRun cold = scanOnce(scanner, target);
+    QVector<double> scanMs, cMs;
+    double uiDelay = cold.uiDelayMs;
     for (int i = 0; i < kRuns; ++i) {
-        const double a = scan(&items);
-        const double b = fetch();
-        if (a < 0 || b < 0) {
-            std::fprintf(stderr, "scan or fetch failed\n");
+        const double cRun = cOnce(c, today);
+        const ScanRun run = scanOnce(scanner, target);
+        if (cRun < 0 || run.ms < 0 || !run.outcome.errors.isEmpty()) {
+            std::fprintf(stderr, "a run failed: %s\n", qPrintable(run.outcome.errors.join(QLatin1Char(' '))));
             return 1;
         }
-        best = std::min(best, a);
-        bestFetch = std::min(bestFetch, b);
+        cMs << cRun;
+        scanMs << run.ms;
+        uiDelay = std::max(uiDelay, run.uiDelayMs);
     }
+    if (cCold < 0 || !cold.outcome.errors.isEmpty())
+        return 1;
+    const double write = longestWriteDuringScan(scanner, target);
+    // What a write could have waited for had the contacts been read in one select.
+    int rows = 0;
+    const double wholeTable = c.select(
+        ReminderSql::birthdays(today, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()),
+        &rows);
+
+    const int birthdays = count(cold.outcome, ReminderItem::Birthday);
+    const int appointments = count(cold.outcome, ReminderItem::Appointment);
+    const int wantBirthdays = expectedBirthdays(contacts, today);
+    const int wantAppointments = expectedAppointments(visits, today);
+    const double ratio = BenchData::median(scanMs) / BenchData::median(cMs);
     std::printf(
-        "contacts: %d (10%% remind), visits: %d, items found: %d\nreminder scan: %.1f ms (best of %d)\n"
-        "fetching its rows: %.1f ms (best of %d)\nratio: %.2fx (goal <= 2x)\n",
-        kContacts, kVisits, items, best, kRuns, bestFetch, kRuns, best / bestFetch);
+        "contacts: %d (%d%% remind), visits: %d, today %s\n"
+        "items: %d birthdays (expected %d), %d appointments (expected %d), %d in all\n"
+        "reminder scan:   cold %.1f ms, median of %d %.1f ms\n"
+        "C client:        cold %.1f ms, median of %d %.1f ms (same selects, connection already open)\n"
+        "ratio (medians): %.2fx (goal <= 1.5x)\n"
+        "UI thread's largest delay during the scans: %.1f ms (goal < 100 ms)\n"
+        "longest write on the shared connection during a scan: %.1f ms (the contacts in one select: %.1f "
+        "ms)\n",
+        contacts, 100 / kRemindEvery, visits, qPrintable(today.toString(Qt::ISODate)), birthdays,
+        wantBirthdays, appointments, wantAppointments, int(cold.outcome.items.size()), cold.ms, kRuns,
+        BenchData::median(scanMs), cCold, kRuns, BenchData::median(cMs), ratio, uiDelay, write, wholeTable);
+    if (birthdays != wantBirthdays || appointments != wantAppointments || wantBirthdays == 0) {
+        std::fprintf(stderr, "the scan did not find the expected items\n");
+        return 1;
+    }
     return 0;
 }
