@@ -1,29 +1,13 @@
 #include "calendar/ui/frmCalendar.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/gui/Gui.h"
 
 #include <QCalendarWidget>
-#include <QLabel>
 #include <QLocale>
-#include <QTableView>
 #include <QTest>
 
-namespace {
-
-QString text(const frmCalendar& w, const char* name) {
-    return w.findChild<QLabel*>(name)->text();
-}
-
-// Clicks the day's cell the way a user does.
-void clickDay(QCalendarWidget* calendar, const QDate& day) {
-    calendar->setSelectedDate(day);
-    auto* view = calendar->findChild<QTableView*>();
-    QVERIFY(view);
-    const QRect cell = view->visualRect(view->currentIndex());
-    QVERIFY(cell.isValid());
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
-}
-
-} // namespace
+using gui::clickDay;
+using gui::text;
 
 class tst_frmCalendar : public QObject {
     Q_OBJECT

@@ -2,21 +2,15 @@
 #include "core/JetSql.h"
 #include "core/Schema.h"
 #include "core/modDBCommand.h"
+#include "tests/support/DbRows.h"
+#include "tests/support/SchemaPeek.h"
 #include "tests/support/TempHome.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-QByteArray digest(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
 RecordsetPtr query(const QString& sql, QString* message = nullptr) {
     QString m;
     auto rs = ExecuteSql(sql, m);
@@ -24,21 +18,10 @@ RecordsetPtr query(const QString& sql, QString* message = nullptr) {
         *message = m;
     return rs;
 }
-
-// Adds a company with the four required fields and returns its key.
-qlonglong addCompany(const QString& name) {
-    auto rs = query(QStringLiteral("select * from [企业] where [企业编号]=0"));
-    if (!rs)
-        return -1;
-    rs->AddNew();
-    if (!rs->SetValue(QStringLiteral("企业名称"), name) ||
-        !rs->SetValue(QStringLiteral("名称首拼"), QStringLiteral("X")) ||
-        !rs->SetValue(QStringLiteral("企业性质"), QStringLiteral("国有企业")) ||
-        !rs->SetValue(QStringLiteral("企业行业"), QStringLiteral("软件")) || !rs->Update())
-        return -1;
-    return rs->Value(0).toLongLong();
-}
 } // namespace
+
+using db::addCompany;
+using SchemaPeek::digest;
 
 class TestDatabase : public QObject {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "export/ui/cFileDialog.h"
 #include "tests/support/gui/FakePrompt.h"
+#include "tests/support/gui/Gui.h"
 
 #include <QApplication>
 #include <QFile>
@@ -21,14 +22,6 @@ QFileDialog* asFileDialog(QDialog& d) {
     if (!fd)
         qWarning("not a QFileDialog");
     return fd;
-}
-
-// Types a name into the dialog's name field and presses its accept button. (selectFile leaves
-// the field alone while it has the focus, as it has in the open dialog.)
-void choose(QDialog& d, const QString& name) {
-    auto* edit = asFileDialog(d)->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    edit->setText(name);
-    d.accept(); // QDialog's accept, overridden by the file dialog
 }
 
 const QString nul(1, QChar(0));
@@ -147,7 +140,7 @@ void tst_cFileDialog::saveSetsUpDialogAndAddsExtension() {
         auto* fd = asFileDialog(dlg);
         selectedFilter = fd->selectedNameFilter();
         folder = fd->directory().absolutePath();
-        choose(dlg, typed);
+        gui::chooseFile(dlg, typed);
     });
     QVERIFY(d.ShowSave());
     QCOMPARE(selectedFilter, QStringLiteral("Excel (*.xls)"));
@@ -183,10 +176,10 @@ void tst_cFileDialog::overwriteQuestion() {
         prompt.answer(replace ? Prompt::Answer::Yes : Prompt::Answer::No);
     bool openAfterNo = false;
     prompt.onDialog([&](QDialog& dlg) {
-        choose(dlg, QStringLiteral("联系人")); // the check uses the name with its extension
+        gui::chooseFile(dlg, QStringLiteral("联系人")); // the check uses the name with its extension
         if (asked && !replace) {
             openAfterNo = dlg.isVisible();
-            choose(dlg, QStringLiteral("新的"));
+            gui::chooseFile(dlg, QStringLiteral("新的"));
         }
     });
     QVERIFY(d.ShowSave());
@@ -267,9 +260,9 @@ void tst_cFileDialog::openMissingFile() {
     prompt.answer(Prompt::Answer::No);
     bool stayed = false;
     prompt.onDialog([&](QDialog& dlg) {
-        choose(dlg, QStringLiteral("gone.txt"));
+        gui::chooseFile(dlg, QStringLiteral("gone.txt"));
         stayed = dlg.isVisible();
-        choose(dlg, QStringLiteral("here.txt"));
+        gui::chooseFile(dlg, QStringLiteral("here.txt"));
     });
     QVERIFY(d.ShowOpen());
     QVERIFY(stayed);

@@ -4,8 +4,10 @@
 #include "export/ui/frmToExcel.h"
 #include "tests/export/XlsxRead.h"
 #include "tests/support/gui/FakePrompt.h"
+#include "tests/support/DbRows.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/gui/Gui.h"
 #include "ui/main/mdiTobrin.h"
 
 #include <QAction>
@@ -24,17 +26,6 @@
 
 namespace {
 
-template <typename T> T* part(QWidget& w, const char* name) {
-    T* c = w.findChild<T*>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
-
-QString text(QWidget& w, const char* label) {
-    return part<QLabel>(w, label)->text();
-}
-
 QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
@@ -42,14 +33,12 @@ QStringList entries(const QString& folder) {
 // The record counter as (written, total); (-1, -1) when it shows something else.
 std::pair<int, int> counter(QWidget& w) {
     static const QRegularExpression re(QStringLiteral("^正在输出：(\\d+)/(\\d+)$"));
-    const auto m = re.match(text(w, "Label6"));
+    const auto m = re.match(gui::text(w, "Label6"));
     return m.hasMatch() ? std::pair{m.captured(1).toInt(), m.captured(2).toInt()} : std::pair{-1, -1};
 }
 
 int countRows(const QString& table) {
-    QString msg;
-    auto rs = ExecuteSql(QStringLiteral("select * from [%1]").arg(table), msg);
-    return rs ? rs->RecordCount() : -1;
+    return db::count(QStringLiteral("select * from [%1]").arg(table));
 }
 
 // Runs the dialog through the prompt service, ticking `ticked` (Check1..3), naming `file` and
@@ -66,8 +55,8 @@ struct Run {
         prompt.onDialog([&](QDialog& d) {
             auto& w = static_cast<frmToExcel&>(d);
             for (int i : ticked)
-                part<QCheckBox>(w, qPrintable(QStringLiteral("Check%1").arg(i)))->setChecked(true);
-            part<QLineEdit>(w, "txtFile")->setText(file);
+                gui::need<QCheckBox>(w, QStringLiteral("Check%1").arg(i))->setChecked(true);
+            gui::need<QLineEdit>(w, "txtFile")->setText(file);
             QTimer tick;
             tick.setInterval(0);
             QObject::connect(&tick, &QTimer::timeout, [&] {
@@ -75,7 +64,7 @@ struct Run {
                     during(w);
             });
             tick.start();
-            part<QPushButton>(w, "cmdOutput")->click();
+            gui::need<QPushButton>(w, "cmdOutput")->click();
             tick.stop();
             if (after)
                 after(w);
@@ -149,11 +138,11 @@ void tst_frmToExcel::sheetsInOrderWithTitles() {
         file,
         {},
         [](frmToExcel& w) {
-            QCOMPARE(text(w, "Label5"), QStringLiteral("目标 Excel 文件已经输出完毕。"));
-            QCOMPARE(text(w, "Label7"), QStringLiteral("任务处理完毕，处理过程结束。"));
-            QVERIFY(!part<QLabel>(w, "Label6")->isVisibleTo(&w));
-            QVERIFY(part<QPushButton>(w, "cmdOutput")->isEnabled());
-            QVERIFY(!part<QPushButton>(w, "cmdCancel")->isEnabled());
+            QCOMPARE(gui::text(w, "Label5"), QStringLiteral("目标 Excel 文件已经输出完毕。"));
+            QCOMPARE(gui::text(w, "Label7"), QStringLiteral("任务处理完毕，处理过程结束。"));
+            QVERIFY(!gui::need<QLabel>(w, "Label6")->isVisibleTo(&w));
+            QVERIFY(gui::need<QPushButton>(w, "cmdOutput")->isEnabled());
+            QVERIFY(!gui::need<QPushButton>(w, "cmdCancel")->isEnabled());
         }}
         .go();
     QVERIFY(prompt->texts().isEmpty());
@@ -244,24 +233,24 @@ void tst_frmToExcel::counterButtonsAndStop() {
             if (written < 0)
                 return;
             seen << QStringLiteral("%1/%2").arg(written).arg(total);
-            buttonsLocked = buttonsLocked && !part<QPushButton>(w, "cmdOutput")->isEnabled() &&
-                            !part<QPushButton>(w, "cmdBrow")->isEnabled() &&
-                            !part<QLineEdit>(w, "txtFile")->isEnabled();
-            if (stoppedAt < 0 && written >= 3 && part<QPushButton>(w, "cmdCancel")->isEnabled()) {
+            buttonsLocked = buttonsLocked && !gui::need<QPushButton>(w, "cmdOutput")->isEnabled() &&
+                            !gui::need<QPushButton>(w, "cmdBrow")->isEnabled() &&
+                            !gui::need<QLineEdit>(w, "txtFile")->isEnabled();
+            if (stoppedAt < 0 && written >= 3 && gui::need<QPushButton>(w, "cmdCancel")->isEnabled()) {
                 stoppedAt = written;
-                part<QPushButton>(w, "cmdCancel")->click();
+                gui::need<QPushButton>(w, "cmdCancel")->click();
                 // A second start while the loop runs is not possible.
-                QVERIFY(!part<QPushButton>(w, "cmdOutput")->isEnabled());
+                QVERIFY(!gui::need<QPushButton>(w, "cmdOutput")->isEnabled());
             }
         },
         [&](frmToExcel& w) {
             // A stopped export says where it stopped, not that it is done, and says it uncut.
-            QCOMPARE(text(w, "Label5"),
+            QCOMPARE(gui::text(w, "Label5"),
                      QStringLiteral("已停止：已输出 企业 %1/%2 条").arg(stoppedAt).arg(companies));
-            auto* status = part<QLabel>(w, "Label5");
+            auto* status = gui::need<QLabel>(w, "Label5");
             QVERIFY(status->sizeHint().width() <= status->width());
-            QVERIFY(part<QPushButton>(w, "cmdOutput")->isEnabled());
-            QVERIFY(part<QLineEdit>(w, "txtFile")->isEnabled());
+            QVERIFY(gui::need<QPushButton>(w, "cmdOutput")->isEnabled());
+            QVERIFY(gui::need<QLineEdit>(w, "txtFile")->isEnabled());
         }}
         .go();
     QVERIFY(buttonsLocked);
@@ -284,8 +273,8 @@ void tst_frmToExcel::counterButtonsAndStop() {
     Run{*prompt,
         {1},
         second,
-        [&](frmToExcel& w) { last = text(w, "Label6"); },
-        [](frmToExcel& w) { QCOMPARE(text(w, "Label5"), QStringLiteral("目标 Excel 文件已经输出完毕。")); }}
+        [&](frmToExcel& w) { last = gui::text(w, "Label6"); },
+        [](frmToExcel& w) { QCOMPARE(gui::text(w, "Label5"), QStringLiteral("目标 Excel 文件已经输出完毕。")); }}
         .go();
     book = ReadXlsx(second, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -346,7 +335,7 @@ void tst_frmToExcel::closingDuringExportStopsFirst() {
         },
         [&](frmToExcel& w) {
             QVERIFY(!w.isVisible());
-            QCOMPARE(text(w, "Label5"),
+            QCOMPARE(gui::text(w, "Label5"),
                      QStringLiteral("已停止：已输出 企业 %1/%2 条").arg(closedAt).arg(countRows("企业")));
         }}
         .go();
@@ -368,8 +357,8 @@ void tst_frmToExcel::nothingTickedOrNoName() {
         out("none.xlsx"),
         {},
         [](frmToExcel& w) {
-            QCOMPARE(text(w, "Label5"), QStringLiteral("准备就绪，等待执行 ..."));
-            QVERIFY(!part<QPushButton>(w, "cmdCancel")->isEnabled());
+            QCOMPARE(gui::text(w, "Label5"), QStringLiteral("准备就绪，等待执行 ..."));
+            QVERIFY(!gui::need<QPushButton>(w, "cmdCancel")->isEnabled());
         }}
         .go();
     // No name: nothing written, and the name field can still be typed into.
@@ -378,10 +367,10 @@ void tst_frmToExcel::nothingTickedOrNoName() {
         QStringLiteral("   "),
         {},
         [](frmToExcel& w) {
-            QVERIFY(part<QLineEdit>(w, "txtFile")->isEnabled());
-            QVERIFY(part<QPushButton>(w, "cmdBrow")->isEnabled());
-            QVERIFY(part<QPushButton>(w, "cmdOutput")->isEnabled());
-            QVERIFY(!part<QPushButton>(w, "cmdCancel")->isEnabled());
+            QVERIFY(gui::need<QLineEdit>(w, "txtFile")->isEnabled());
+            QVERIFY(gui::need<QPushButton>(w, "cmdBrow")->isEnabled());
+            QVERIFY(gui::need<QPushButton>(w, "cmdOutput")->isEnabled());
+            QVERIFY(!gui::need<QPushButton>(w, "cmdCancel")->isEnabled());
         }}
         .go();
     QVERIFY(prompt->texts().isEmpty());
@@ -419,11 +408,11 @@ void tst_frmToExcel::existingFileAsked() {
         home->path() + "/" + typed,
         {},
         [&](frmToExcel& w) {
-            QCOMPARE(part<QLineEdit>(w, "txtFile")->text(), existing);
-            QVERIFY(part<QPushButton>(w, "cmdOutput")->isEnabled());
-            QVERIFY(part<QLineEdit>(w, "txtFile")->isEnabled());
-            QVERIFY(!part<QPushButton>(w, "cmdCancel")->isEnabled());
-            focusOnName = w.focusWidget() == part<QLineEdit>(w, "txtFile");
+            QCOMPARE(gui::need<QLineEdit>(w, "txtFile")->text(), existing);
+            QVERIFY(gui::need<QPushButton>(w, "cmdOutput")->isEnabled());
+            QVERIFY(gui::need<QLineEdit>(w, "txtFile")->isEnabled());
+            QVERIFY(!gui::need<QPushButton>(w, "cmdCancel")->isEnabled());
+            focusOnName = w.focusWidget() == gui::need<QLineEdit>(w, "txtFile");
         }}
         .go();
     QCOMPARE(prompt->messages().size(), 1);
@@ -464,12 +453,12 @@ void tst_frmToExcel::browseConfirmedReplacement() {
     frmToExcel dialog;
     int recordsAfterFirst = -1;
     prompt->onDialog([&](QDialog& d) {
-        part<QCheckBox>(d, "Check1")->setChecked(true);
-        part<QPushButton>(d, "cmdBrow")->click();
-        part<QPushButton>(d, "cmdOutput")->click();
+        gui::need<QCheckBox>(d, "Check1")->setChecked(true);
+        gui::need<QPushButton>(d, "cmdBrow")->click();
+        gui::need<QPushButton>(d, "cmdOutput")->click();
         recordsAfterFirst = int(prompt->records.size());
         // The answer was for one export: the next one into the same file asks again.
-        part<QPushButton>(d, "cmdOutput")->click();
+        gui::need<QPushButton>(d, "cmdOutput")->click();
     });
     prompt->onDialog([&](QDialog& d) {
         auto* fd = qobject_cast<QFileDialog*>(&d);
@@ -482,7 +471,7 @@ void tst_frmToExcel::browseConfirmedReplacement() {
     prompt->answer(Prompt::Answer::No);  // the second export's
     Prompt::exec(dialog);
     QVERIFY(prompt->allUsed());
-    QCOMPARE(part<QLineEdit>(dialog, "txtFile")->text(), existing);
+    QCOMPARE(gui::need<QLineEdit>(dialog, "txtFile")->text(), existing);
     const QList<FakePrompt::Record> asked = prompt->messages();
     QCOMPARE(asked.size(), 2);
     QVERIFY2(asked[0].text.contains(QStringLiteral("replace")), qPrintable(asked[0].text));
@@ -498,7 +487,7 @@ void tst_frmToExcel::browseProposesXlsx() {
     frmToExcel dialog;
     QStringList filters;
     QString title;
-    prompt->onDialog([&](QDialog& d) { part<QPushButton>(d, "cmdBrow")->click(); });
+    prompt->onDialog([&](QDialog& d) { gui::need<QPushButton>(d, "cmdBrow")->click(); });
     prompt->onDialog([&](QDialog& d) {
         auto* fd = qobject_cast<QFileDialog*>(&d);
         QVERIFY(fd);
@@ -511,14 +500,14 @@ void tst_frmToExcel::browseProposesXlsx() {
     Prompt::exec(dialog);
     QCOMPARE(title, QStringLiteral("另存为..."));
     QCOMPARE(filters, QStringList{"(*.xlsx)"});
-    QCOMPARE(part<QLineEdit>(dialog, "txtFile")->text(), out("联系人.xlsx"));
+    QCOMPARE(gui::need<QLineEdit>(dialog, "txtFile")->text(), out("联系人.xlsx"));
 
     // A typed name is proposed in the dialog, and cancelling keeps it.
     frmToExcel again;
     QString proposed;
     prompt->onDialog([&](QDialog& d) {
-        part<QLineEdit>(d, "txtFile")->setText("x");
-        part<QPushButton>(d, "cmdBrow")->click();
+        gui::need<QLineEdit>(d, "txtFile")->setText("x");
+        gui::need<QPushButton>(d, "cmdBrow")->click();
     });
     prompt->onDialog([&](QDialog& d) {
         proposed = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
@@ -526,7 +515,7 @@ void tst_frmToExcel::browseProposesXlsx() {
     });
     Prompt::exec(again);
     QCOMPARE(proposed, QStringLiteral("x.xlsx"));
-    QCOMPARE(part<QLineEdit>(again, "txtFile")->text(), QStringLiteral("x"));
+    QCOMPARE(gui::need<QLineEdit>(again, "txtFile")->text(), QStringLiteral("x"));
 }
 
 void tst_frmToExcel::nameShownAsWritten_data() {
@@ -549,7 +538,7 @@ void tst_frmToExcel::nameShownAsWritten() {
     auto place = [&](QString s) { return s.replace("@home", home->path()).replace("@docs", docs); };
     written = place(written);
     QString shown;
-    Run{*prompt, {1}, place(typed), {}, [&](frmToExcel& w) { shown = part<QLineEdit>(w, "txtFile")->text(); }}
+    Run{*prompt, {1}, place(typed), {}, [&](frmToExcel& w) { shown = gui::need<QLineEdit>(w, "txtFile")->text(); }}
         .go();
     QCOMPARE(shown, written);
     QString error;
@@ -562,7 +551,7 @@ void tst_frmToExcel::nameShownAsWritten() {
 void tst_frmToExcel::noticeNamesAnyProgramUncut() {
     frmToExcel dialog;
     dialog.show();
-    auto* note = part<QLabel>(dialog, "Label1");
+    auto* note = gui::need<QLabel>(dialog, "Label1");
     const QString says = note->text();
     for (const char* program : {"LibreOffice", "WPS", "Excel"})
         QVERIFY2(says.contains(QLatin1String(program)), qPrintable(says));
@@ -573,8 +562,8 @@ void tst_frmToExcel::noticeNamesAnyProgramUncut() {
         note->heightForWidth(note->width()) <= note->height(),
         qPrintable(QStringLiteral("%1 > %2").arg(note->heightForWidth(note->width())).arg(note->height())));
     QVERIFY(dialog.rect().contains(note->geometry()));
-    QVERIFY(note->geometry().bottom() < part<QPushButton>(dialog, "cmdOutput")->geometry().top());
-    QVERIFY(dialog.rect().contains(part<QPushButton>(dialog, "cmdCancel")->geometry()));
+    QVERIFY(note->geometry().bottom() < gui::need<QPushButton>(dialog, "cmdOutput")->geometry().top());
+    QVERIFY(dialog.rect().contains(gui::need<QPushButton>(dialog, "cmdCancel")->geometry()));
 }
 
 void tst_frmToExcel::failures_data() {
@@ -602,12 +591,12 @@ void tst_frmToExcel::failures() {
         out(target),
         {},
         [&](frmToExcel& w) {
-            QCOMPARE(text(w, "Label5"), QStringLiteral("数据输出的过程中出现了错误，无法继续 ..."));
-            QVERIFY(text(w, "Label6").startsWith(QStringLiteral("错误代码：")));
-            QVERIFY2(text(w, "Label6").contains(message), qPrintable(text(w, "Label6")));
-            QVERIFY(part<QLabel>(w, "Label6")->isVisibleTo(&w));
-            QVERIFY(part<QPushButton>(w, "cmdOutput")->isEnabled());
-            QVERIFY(part<QLineEdit>(w, "txtFile")->isEnabled());
+            QCOMPARE(gui::text(w, "Label5"), QStringLiteral("数据输出的过程中出现了错误，无法继续 ..."));
+            QVERIFY(gui::text(w, "Label6").startsWith(QStringLiteral("错误代码：")));
+            QVERIFY2(gui::text(w, "Label6").contains(message), qPrintable(gui::text(w, "Label6")));
+            QVERIFY(gui::need<QLabel>(w, "Label6")->isVisibleTo(&w));
+            QVERIFY(gui::need<QPushButton>(w, "cmdOutput")->isEnabled());
+            QVERIFY(gui::need<QLineEdit>(w, "txtFile")->isEnabled());
             QVERIFY(!w.exporting());
         }}
         .go();
@@ -628,9 +617,9 @@ void tst_frmToExcel::failedQueryAndEmptyTable() {
         file,
         {},
         [](frmToExcel& w) {
-            QCOMPARE(text(w, "Label5"), QStringLiteral("目标 Excel 文件已经输出完毕。"));
+            QCOMPARE(gui::text(w, "Label5"), QStringLiteral("目标 Excel 文件已经输出完毕。"));
             // The empty visits table leaves the labels of the contacts.
-            QCOMPARE(text(w, "Label7"), QStringLiteral("当前任务：处理[拜访记录]表。"));
+            QCOMPARE(gui::text(w, "Label7"), QStringLiteral("当前任务：处理[拜访记录]表。"));
         }}
         .go();
     QCOMPARE(prompt->messages().size(), 1);
@@ -678,24 +667,24 @@ void tst_frmToExcel::stopRequestClearedAtStart() {
     bool stopped = false;
     QString firstEnd;
     prompt->onDialog([&](QDialog& d) {
-        part<QCheckBox>(d, "Check1")->setChecked(true);
-        part<QCheckBox>(d, "Check2")->setChecked(true);
-        part<QLineEdit>(d, "txtFile")->setText(out("first.xlsx"));
+        gui::need<QCheckBox>(d, "Check1")->setChecked(true);
+        gui::need<QCheckBox>(d, "Check2")->setChecked(true);
+        gui::need<QLineEdit>(d, "txtFile")->setText(out("first.xlsx"));
         QTimer tick;
         tick.setInterval(0);
         QObject::connect(&tick, &QTimer::timeout, [&] {
             if (!stopped && counter(d).first >= 2) {
                 stopped = true;
-                part<QPushButton>(d, "cmdCancel")->click();
+                gui::need<QPushButton>(d, "cmdCancel")->click();
             }
         });
         tick.start();
-        part<QPushButton>(d, "cmdOutput")->click();
+        gui::need<QPushButton>(d, "cmdOutput")->click();
         tick.stop();
-        firstEnd = text(d, "Label5");
+        firstEnd = gui::text(d, "Label5");
         QVERIFY(home->raw("update [联系人] set [备注]=null where [联系人编号]=1"));
-        part<QLineEdit>(d, "txtFile")->setText(out("second.xlsx"));
-        part<QPushButton>(d, "cmdOutput")->click();
+        gui::need<QLineEdit>(d, "txtFile")->setText(out("second.xlsx"));
+        gui::need<QPushButton>(d, "cmdOutput")->click();
     });
     Prompt::exec(dialog);
     QVERIFY(stopped);
@@ -715,7 +704,7 @@ void tst_frmToExcel::menuOpensDialog() {
     QVERIFY(item && item->isEnabled());
     QColor top, bottom;
     prompt->onDialog([&](QDialog& d) {
-        const QImage banner = part<QLabel>(d, "pic1")->pixmap().toImage();
+        const QImage banner = gui::need<QLabel>(d, "pic1")->pixmap().toImage();
         top = banner.pixelColor(banner.width() - 1, 0);
         bottom = banner.pixelColor(banner.width() - 1, banner.height() - 1);
     });
@@ -740,8 +729,8 @@ void tst_frmToExcel::exitDuringExport() {
     QPointer<QDialog> opened;
     prompt->onDialog([&](QDialog& d) {
         opened = &d;
-        part<QCheckBox>(d, "Check1")->setChecked(true);
-        part<QLineEdit>(d, "txtFile")->setText(file);
+        gui::need<QCheckBox>(d, "Check1")->setChecked(true);
+        gui::need<QLineEdit>(d, "txtFile")->setText(file);
         QTimer tick;
         tick.setInterval(0);
         QObject::connect(&tick, &QTimer::timeout, [&] {
@@ -751,7 +740,7 @@ void tst_frmToExcel::exitDuringExport() {
             }
         });
         tick.start();
-        part<QPushButton>(d, "cmdOutput")->click();
+        gui::need<QPushButton>(d, "cmdOutput")->click();
         QVERIFY(!d.isVisible());
     });
     main.action(QStringLiteral("mnuDBtoExcel"))->trigger();

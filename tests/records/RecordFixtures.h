@@ -1,5 +1,5 @@
 #pragma once
-// Rows that pass every check, to vary one column at a time.
+// Rows that pass every check, to vary one column at a time, and a column shown for comparisons.
 #include "records/CompanyRecord.h"
 #include "records/ContactRecord.h"
 #include "records/VisitRecord.h"
@@ -30,4 +30,9 @@ inline Records::VisitRecord validVisit() {
     r.setWorkEnd(QStringLiteral("2026-03-02"));
     r.setRemind(QStringLiteral("不需提醒"));
     return r;
+}
+
+// A column's text, Null as "<null>", so a failed comparison shows which one it was.
+inline QString show(const Records::Text& t) {
+    return t ? *t : QStringLiteral("<null>");
 }

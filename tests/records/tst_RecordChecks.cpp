@@ -22,7 +22,6 @@ template <class R> R with(R r, const QStringList& changes) {
     return r;
 }
 
-QString show(const Text& t) { return t ? *t : QStringLiteral("<null>"); }
 } // namespace
 
 class TestRecordChecks : public QObject {

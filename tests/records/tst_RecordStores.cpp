@@ -12,7 +12,6 @@
 using namespace Records;
 
 namespace {
-QString show(const Text& t) { return t ? *t : QStringLiteral("<null>"); }
 
 // The valid row of a table with one column changed, inserted and read back.
 template <class R> std::optional<R> roundTrip(R r, int column, const Text& value) {

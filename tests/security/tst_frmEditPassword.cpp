@@ -6,6 +6,7 @@
 #include "security/PasswordStore.h"
 #include "security/ui/frmEditPassword.h"
 #include "tests/support/gui/FakePrompt.h"
+#include "tests/security/StoredPassword.h"
 #include "tests/support/TempHome.h"
 #include "ui/main/mdiTobrin.h"
 
@@ -16,22 +17,11 @@
 #include <QPushButton>
 #include <QtTest>
 
+using namespace passwords;
+
 namespace {
 
-const QString Null = QStringLiteral("<null>");
 
-QString encoded(const QString& password) {
-    return PasswordCodec::EncodePassword(password).text;
-}
-
-QString storedPassword() {
-    QString message;
-    RecordsetPtr rs = ExecuteSql(QStringLiteral("select [密码] from [参数设置]"), message);
-    if (IsSqlError(message) || !rs || rs->RecordCount() == 0)
-        return QStringLiteral("<unreadable>");
-    const QVariant v = rs->Value(0);
-    return v.isNull() ? Null : v.toString();
-}
 
 struct Outcome {
     bool opened = false;

@@ -2,6 +2,7 @@
 #include "security/cRijndael.h"
 #include "security/ui/frmJJM.h"
 #include "tests/support/gui/FakePrompt.h"
+#include "tests/support/gui/Gui.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,24 +29,12 @@ QByteArray readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// Types a name (empty: keeps the proposal) into the open file dialog and accepts it.
-void choose(QDialog& d, const QString& name) {
-    if (!name.isEmpty())
-        d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
-    d.accept();
-}
-
 struct Tool {
     FakePrompt prompt;
     frmJJM form;
     Tool() { form.show(); }
-    template <typename T> T* get(const char* name) {
-        auto* w = form.findChild<T*>(QLatin1String(name));
-        if (!w)
-            qWarning("no control %s", name);
-        return w;
-    }
-    void click(const char* name) { QTest::mouseClick(get<QPushButton>(name), Qt::LeftButton); }
+    template <typename T> T* get(const char* name) { return gui::need<T>(form, name); }
+    void click(const char* name) { gui::click(form, name); }
     // On the indicator: a check box reacts only on its box and label, not its whole width.
     void tick(const char* name) {
         auto* box = get<QCheckBox>(name);
@@ -324,12 +313,12 @@ void tst_frmJJM::fileCommandsRoundTrip() {
     t.prompt.onDialog([&](QDialog& d) {
         record(d);
         QCOMPARE(qobject_cast<QFileDialog*>(&d)->acceptMode(), QFileDialog::AcceptOpen);
-        choose(d, source);
+        gui::chooseFile(d, source);
     });
     t.prompt.onDialog([&](QDialog& d) {
         record(d);
         QCOMPARE(qobject_cast<QFileDialog*>(&d)->nameFilters(), (QStringList{"*.aes (*.aes)", "*.* (*.*)"}));
-        choose(d, QString()); // the proposal
+        gui::chooseFile(d, QString()); // the proposal
     });
     t.click("cmdFileEncrypt");
     QCOMPARE(titles, (QStringList{"File to Encrypt", "Save Encrypted Data As ..."}));
@@ -348,11 +337,11 @@ void tst_frmJJM::fileCommandsRoundTrip() {
     const QString back = dir.filePath("back.txt");
     t.prompt.onDialog([&](QDialog& d) {
         record(d);
-        choose(d, source + ".aes");
+        gui::chooseFile(d, source + ".aes");
     });
     t.prompt.onDialog([&](QDialog& d) {
         record(d);
-        choose(d, back);
+        gui::chooseFile(d, back);
     });
     t.click("cmdFileDecrypt");
     QCOMPARE(titles, (QStringList{"File to Decrypt", "Save Decrypted Data As ..."}));
@@ -372,7 +361,7 @@ void tst_frmJJM::fileCommandsStopEarly() {
     QCOMPARE(t.prompt.records.size(), 1);
     // Cancelled target: nothing written.
     t.prompt.clear();
-    t.prompt.onDialog([&](QDialog& d) { choose(d, dir.filePath("a.txt")); });
+    t.prompt.onDialog([&](QDialog& d) { gui::chooseFile(d, dir.filePath("a.txt")); });
     t.click("cmdFileEncrypt");
     QCOMPARE(t.prompt.records.size(), 2);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"a.txt"});
@@ -401,8 +390,8 @@ void tst_frmJJM::wrongKeyKeepsExistingFile() {
     writeFile(cipherPath, cipher);
     writeFile(target, "the only copy");
 
-    t.prompt.onDialog([&](QDialog& d) { choose(d, cipherPath); });
-    t.prompt.onDialog([&](QDialog& d) { choose(d, QString()); }); // proposal: "data", which exists
+    t.prompt.onDialog([&](QDialog& d) { gui::chooseFile(d, cipherPath); });
+    t.prompt.onDialog([&](QDialog& d) { gui::chooseFile(d, QString()); }); // proposal: "data", which exists
     t.prompt.answer(Prompt::Answer::Yes);                         // replace it
     t.click("cmdFileDecrypt");
     QCOMPARE(t.prompt.texts(),
@@ -417,8 +406,8 @@ void tst_frmJJM::fileErrorShown() {
     QTemporaryDir dir;
     writeFile(dir.filePath("a.txt"), "abc");
     const QString nowhere = dir.filePath("no/such/folder/a.aes");
-    t.prompt.onDialog([&](QDialog& d) { choose(d, dir.filePath("a.txt")); });
-    t.prompt.onDialog([&](QDialog& d) { choose(d, nowhere); });
+    t.prompt.onDialog([&](QDialog& d) { gui::chooseFile(d, dir.filePath("a.txt")); });
+    t.prompt.onDialog([&](QDialog& d) { gui::chooseFile(d, nowhere); });
     t.click("cmdFileEncrypt");
     QCOMPARE(t.prompt.messages().size(), 1);
     const auto m = t.prompt.messages().first();

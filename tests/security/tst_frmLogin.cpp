@@ -9,6 +9,7 @@
 #include "security/ui/frmLogin.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/gui/FakePrompt.h"
+#include "tests/security/StoredPassword.h"
 #include "tests/support/TempHome.h"
 #include "ui/main/Startup.h"
 #include "ui/main/mdiTobrin.h"
@@ -20,9 +21,10 @@
 #include <QTimer>
 #include <QtTest>
 
+using namespace passwords;
+
 namespace {
 
-const QString Null = QStringLiteral("<null>");
 const QString Cancel = QStringLiteral("<cancel>");
 const QString WrongText = QStringLiteral("密码验证错误！");
 const QString TooMany = QStringLiteral("你已经连续输入错误密码超过3次！\n为了系统安全现在退出！");
@@ -30,19 +32,6 @@ const QString FirstUse = QStringLiteral("你是第一次使用本系统，请输
 const QString FirstPrompt = QStringLiteral("请输入系统登陆密码:");
 const QString AgainPrompt = QStringLiteral("请再次输入密码");
 
-QString encoded(const QString& password) {
-    return PasswordCodec::EncodePassword(password).text;
-}
-
-// The stored 密码 read back through the program's own connection; Null as "<null>".
-QString storedPassword() {
-    QString message;
-    RecordsetPtr rs = ExecuteSql(QStringLiteral("select [密码] from [参数设置]"), message);
-    if (IsSqlError(message) || !rs || rs->RecordCount() == 0)
-        return QStringLiteral("<unreadable>");
-    const QVariant v = rs->Value(0);
-    return v.isNull() ? Null : v.toString();
-}
 
 // The whole settings row, every column, to show that nothing was written.
 QVariantList settingsRow() {
@@ -58,9 +47,7 @@ QVariantList settingsRow() {
 
 // How many updates of the settings row the fixture's trigger counted.
 int updateCount() {
-    QString message;
-    RecordsetPtr rs = ExecuteSql(QStringLiteral("select [n] from [updates]"), message);
-    return IsSqlError(message) || !rs ? -1 : rs->RecordCount();
+    return db::count(QStringLiteral("select [n] from [updates]"));
 }
 
 // One program run: a fresh folder, scripted prompts, and the program's exit recorded instead

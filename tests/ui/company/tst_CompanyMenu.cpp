@@ -1,6 +1,7 @@
 #include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
-#include "tests/ui/company/UiHelpers.h"
+#include "tests/support/DbRows.h"
+#include "tests/support/gui/Gui.h"
 #include "ui/company/CompanyMenu.h"
 #include "ui/company/mdiCompany.h"
 #include "ui/main/mdiTobrin.h"
@@ -11,7 +12,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-using namespace ui_test;
+using namespace db;
+using namespace gui;
 
 class TestCompanyMenu : public QObject {
     Q_OBJECT

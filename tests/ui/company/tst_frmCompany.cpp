@@ -2,7 +2,8 @@
 #include "core/ui/Grid.h"
 #include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
-#include "tests/ui/company/UiHelpers.h"
+#include "tests/support/DbRows.h"
+#include "tests/support/gui/Gui.h"
 #include "ui/company/frmCompanyForm.h"
 #include "ui/lists/ClassListEditor.h"
 
@@ -10,7 +11,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-using namespace ui_test;
+using namespace db;
+using namespace gui;
 
 namespace {
 const char* const kBoxes[] = {"txtName",      "txtNameABC", "txtKind",     "txtIndustry",    "txtAddress",
@@ -18,9 +20,6 @@ const char* const kBoxes[] = {"txtName",      "txtNameABC", "txtKind",     "txtI
 
 QLineEdit* box(QWidget* d, const char* name) {
     return need<QLineEdit>(d, name);
-}
-void click(QWidget* d, const char* name) {
-    need<QPushButton>(d, name)->click();
 }
 
 void fillRequired(QWidget* d) {
@@ -72,7 +71,7 @@ void TestFrmCompany::minimalAddLeavesOptionalNull() {
     QCOMPARE(d.windowTitle(), QStringLiteral("添加企业单位信息"));
     const bool ok = run(d, prompt, [](QDialog& d) {
         QCOMPARE(QApplication::focusWidget(), box(&d, "txtName"));
-        typeText(box(&d, "txtName"), QStringLiteral("  北京 华信  "));
+        type(box(&d, "txtName"), QStringLiteral("  北京 华信  "));
         box(&d, "txtKind")->setText(QStringLiteral(" 国有企业 "));
         box(&d, "txtIndustry")->setText(QStringLiteral("软件"));
         box(&d, "txtFax")->setText(QStringLiteral("   ")); // spaces only: empty
@@ -109,7 +108,7 @@ void TestFrmCompany::addStoresTextExactly() {
         for (const char* name : kBoxes) {
             box(&d, name)->clear(); // the initials were filled from the name
             if (text.size() < 100)
-                typeText(box(&d, name), text);
+                type(box(&d, name), text);
             else
                 box(&d, name)->setText(text);
         }
@@ -158,22 +157,22 @@ void TestFrmCompany::initialsFollowTypedName() {
     QVERIFY(QTest::qWaitForWindowActive(&d));
     QLineEdit* name = box(&d, "txtName");
     QLineEdit* abc = box(&d, "txtNameABC");
-    typeText(name, QStringLiteral("北京"));
+    type(name, QStringLiteral("北京"));
     QCOMPARE(abc->text(), QStringLiteral("BJ"));
     // Typed initials stay until the name changes again.
     abc->clear();
-    typeText(abc, QStringLiteral("XY"));
+    type(abc, QStringLiteral("XY"));
     QCOMPARE(abc->text(), QStringLiteral("XY"));
-    typeText(name, QStringLiteral("华信"));
+    type(name, QStringLiteral("华信"));
     QCOMPARE(abc->text(), QStringLiteral("BJHX"));
     // A company's name reads by its phrases, 曾 as in 曾经.
     name->clear();
-    typeText(name, QStringLiteral("曾长春银行"));
+    type(name, QStringLiteral("曾长春银行"));
     QCOMPARE(abc->text(), QStringLiteral("CCCYH"));
     // A name of only spaces leaves the initials alone.
     abc->setText(QStringLiteral("KEEP"));
     name->clear();
-    typeText(name, QStringLiteral("   "));
+    type(name, QStringLiteral("   "));
     QCOMPARE(abc->text(), QStringLiteral("KEEP"));
     // Leaving the box trims it; typing never does.
     QCOMPARE(name->text(), QStringLiteral("   "));
@@ -210,7 +209,7 @@ void TestFrmCompany::cancelAsksOnlyWhenChanged() {
     QString keptText;
     run(d, prompt, [&](QDialog& d) {
         if (typed)
-            typeText(box(&d, "txtAddress"), QStringLiteral("地址"));
+            type(box(&d, "txtAddress"), QStringLiteral("地址"));
         prompt.answer(Prompt::Answer::Cancel);
         leave(d);
         openAfterNo = d.isVisible();
@@ -385,7 +384,7 @@ void TestFrmCompany::kindAndIndustryPickers() {
         prompt.onDialog([&](QDialog& picker) {
             tag = dynamic_cast<ClassListEditor&>(picker).caller();
             auto* grid = need<Grid>(&picker, editor == QLatin1String("frmCKind") ? "grdKind" : "grdIndustry");
-            dblClickRow(grid, 2);
+            doubleClickRow(grid, 2);
             pickerOpen = picker.isVisible();
         });
         click(&d, button.toLatin1().constData());

@@ -1,7 +1,8 @@
 #include "core/ui/Grid.h"
 #include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
-#include "tests/ui/company/UiHelpers.h"
+#include "tests/support/DbRows.h"
+#include "tests/support/gui/Gui.h"
 #include "ui/company/frmSelectCompany.h"
 
 #include <QDialog>
@@ -10,7 +11,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-using namespace ui_test;
+using namespace db;
+using namespace gui;
 
 namespace {
 // An opener with every field a tag can fill, each holding a mark the picker must replace.
@@ -93,7 +95,7 @@ void TestFrmSelectCompany::doubleClickChoosesRowNotHeader() {
                            QPoint(grid->columnViewportPosition(1) + 5, 5));
         afterHeader = opener.fields();
         openAfterHeader = d.isVisible();
-        dblClickRow(grid, 7);
+        doubleClickRow(grid, 7);
         openAfterRow = d.isVisible();
     });
     frmSelectCompany::pick(&opener.dialog, QStringLiteral("AddVisit1"));

@@ -1,23 +1,23 @@
 #include "core/AppSettings.h"
 #include "core/Schema.h"
 #include "core/Sound.h"
+#include "core/modDBCommand.h"
 #include "core/ui/Grid.h"
 #include "tests/support/gui/FakePrompt.h"
 #include "tests/support/SoundRecorder.h"
 #include "tests/support/TempHome.h"
-#include "tests/ui/company/UiHelpers.h"
+#include "tests/support/DbRows.h"
+#include "tests/support/gui/Gui.h"
 #include "ui/company/frmCompanyForm.h"
 #include "ui/company/mdiCompany.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
-using namespace ui_test;
+using namespace db;
+using namespace gui;
 
 namespace {
 const QString kLong = QString(10000, QChar(0x957F)); // 长 × 10 000
@@ -44,13 +44,6 @@ void search(mdiCompany& w, const QString& item, const QString& keyword) {
     auto* kw = need<QLineEdit>(&w, "txtKeyword");
     kw->setText(keyword);
     need<QPushButton>(&w, "cmdQuery")->click();
-}
-
-// PlayWave is silent for a missing file, so the sound needs one to be recorded.
-void makeDelWav() {
-    QDir().mkpath(QFileInfo(WaveFiles[2]).path());
-    QFile f(WaveFiles[2]);
-    QVERIFY(f.open(QIODevice::WriteOnly));
 }
 
 struct HookReset {
@@ -116,7 +109,7 @@ void TestMdiCompany::conditionListRefusesTypingAndClears() {
     auto* cbo = need<QComboBox>(&w, "cboQueryItem");
     chooseItem(w, QStringLiteral("企业名称"));
     cbo->setFocus();
-    typeText(cbo, QStringLiteral("xyz"));
+    type(cbo, QStringLiteral("xyz"));
     QCOMPARE(cbo->currentText(), QStringLiteral("企业名称"));
     auto* kw = need<QLineEdit>(&w, "txtKeyword");
     kw->setText(QStringLiteral("华信"));
@@ -209,7 +202,7 @@ void TestMdiCompany::keywordLeftBecomesNumber() {
     chooseItem(w, item);
     auto* kw = need<QLineEdit>(&w, "txtKeyword");
     kw->setFocus();
-    typeText(kw, typed);
+    type(kw, typed);
     QCOMPARE(kw->text(), typed); // nothing changes while typing
     need<QPushButton>(&w, "cmdQuery")->setFocus();
     QCOMPARE(kw->text(), left);
@@ -254,7 +247,7 @@ void TestMdiCompany::deleteAsksAndPlaysSound() {
     TempHome home(TempHome::Demo);
     FakePrompt prompt;
     SoundRecorder sound;
-    makeDelWav();
+    QVERIFY(home.makeWaveFiles());
     mdiCompany w;
     auto* grid = need<Grid>(&w, "grdCompanyList");
     const int staff = count(QStringLiteral("select * from [联系人] where [企业编号]=3"));
@@ -311,7 +304,7 @@ void TestMdiCompany::deleteFailures() {
     TempHome home(TempHome::Demo);
     FakePrompt prompt;
     SoundRecorder sound;
-    makeDelWav();
+    QVERIFY(home.makeWaveFiles());
     mdiCompany w;
     auto* grid = need<Grid>(&w, "grdCompanyList");
     grid->SetRow(4);
@@ -373,12 +366,12 @@ void TestMdiCompany::doubleClickEditsOnlyWithClickEdit() {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     auto* grid = need<Grid>(&w, "grdCompanyList");
     AppSettings.ClickEdit = false;
-    dblClickRow(grid, 2);
+    doubleClickRow(grid, 2);
     QVERIFY(prompt.records.isEmpty());
     AppSettings.ClickEdit = true;
     QString name;
     prompt.onDialog([&](QDialog& d) { name = need<QLineEdit>(&d, "txtName")->text(); });
-    dblClickRow(grid, 2);
+    doubleClickRow(grid, 2);
     QCOMPARE(prompt.records.size(), 1);
     QCOMPARE(prompt.records.first().dialogName, QStringLiteral("frmEditCompany"));
     QCOMPARE(name, QStringLiteral("上海东方贸易公司"));

@@ -2,10 +2,13 @@
 #include "core/Pinyin.h"
 #include "core/Prompt.h"
 #include "core/Recordset.h"
+#include "core/ui/Grid.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
-#include "tests/ui/contact/ContactTestKit.h"
+#include "tests/support/DbRows.h"
+#include "tests/support/gui/Gui.h"
+#include "tests/ui/contact/ContactRows.h"
 #include "ui/contact/frmAddLinkMan.h"
 #include "ui/contact/frmEditLinkMan.h"
 
@@ -20,28 +23,18 @@
 #include <memory>
 
 namespace {
-template <typename T> T* child(QWidget& w, const char* name) {
-    T* c = w.findChild<T*>(QString::fromLatin1(name));
-    if (!c)
-        qWarning("no control %s", name);
-    return c;
-}
 QLineEdit* box(QWidget& w, const char* name) {
-    return child<QLineEdit>(w, name);
-}
-void click(QWidget& w, const char* name) {
-    child<QPushButton>(w, name)->click();
+    return gui::need<QLineEdit>(w, name);
 }
 
 // Chooses the row of `company` in the company picker when it opens.
 void pickCompanyNext(FakePrompt& prompt, const QString& company) {
     prompt.onDialog([company](QDialog& picker) {
-        auto* grid = picker.findChild<Grid*>(QStringLiteral("grdCompany"));
-        QVERIFY(grid);
-        const int row = kit::rowOf(*grid, 1, company);
+        auto* grid = gui::need<Grid>(picker, QStringLiteral("grdCompany"));
+        const int row = gui::rowOf(*grid, 1, company);
         QVERIFY(row > 0);
         grid->SetRow(row);
-        click(picker, "cmdSel");
+        gui::click(picker, "cmdSel");
     });
 }
 
@@ -50,7 +43,7 @@ std::unique_ptr<frmEditLinkMan> editFormFor(long id) {
     SelectedId = id;
     auto form = std::make_unique<frmEditLinkMan>();
     QStringList cells;
-    for (const QVariant& v : kit::contact(id))
+    for (const QVariant& v : contacts::row(id))
         cells << Recordset::Text(v);
     form->FillFromRow(cells);
     return form;
@@ -66,12 +59,12 @@ std::unique_ptr<LinkManForm> makeForm(const QString& kind, long id) {
 long addByName(FakePrompt& prompt, const QString& name) {
     frmAddLinkMan form;
     prompt.onDialog([&](QDialog& d) {
-        kit::type(box(d, "txtName"), name);
-        click(d, "cmdSave");
+        gui::type(box(d, "txtName"), name);
+        gui::click(d, "cmdSave");
     });
     if (Prompt::exec(form) != QDialog::Accepted)
         return 0;
-    return kit::lastContactId();
+    return contacts::lastId();
 }
 } // namespace
 
@@ -108,7 +101,7 @@ void tst_LinkManForms::addStoresOnlyWhatWasTyped() {
     FakePrompt prompt;
     const long id = addByName(prompt, QStringLiteral("张三"));
     QVERIFY(id >= 1);
-    const auto row = kit::contact(id);
+    const auto row = contacts::row(id);
     QCOMPARE(row.size(), 25);
     QCOMPARE(row[1].toString(), QStringLiteral("张三"));
     QCOMPARE(row[2].toString(), PinyinInitials(QStringLiteral("张三")));
@@ -127,69 +120,69 @@ void tst_LinkManForms::initialsFollowName() {
     form.show();
     QLineEdit* name = box(form, "txtName");
     QLineEdit* abc = box(form, "txtNameABC");
-    kit::type(name, QStringLiteral("王五"));
+    gui::type(name, QStringLiteral("王五"));
     QCOMPARE(abc->text(), PinyinInitials(QStringLiteral("王五")));
     abc->clear();
-    kit::type(abc, QStringLiteral("WW"));
+    gui::type(abc, QStringLiteral("WW"));
     name->clear();
-    kit::type(name, QStringLiteral("   "));
+    gui::type(name, QStringLiteral("   "));
     QCOMPARE(abc->text(), QStringLiteral("WW"));
-    kit::type(name, QStringLiteral("李"));
+    gui::type(name, QStringLiteral("李"));
     QCOMPARE(abc->text(), PinyinInitials(QStringLiteral("   李")));
     // A person's name: the surname in its surname reading.
     name->clear();
-    kit::type(name, QStringLiteral("曾长春"));
+    gui::type(name, QStringLiteral("曾长春"));
     QCOMPARE(abc->text(), QStringLiteral("ZCC"));
 }
 
 void tst_LinkManForms::everyFieldRoundTrip() {
     TempHome home;
     FakePrompt prompt;
-    const long companyId = kit::addCompany(home, QStringLiteral("甲公司"));
+    const long companyId = db::addCompany(QStringLiteral("甲公司"));
     const long other = addByName(prompt, QStringLiteral("旁人"));
-    const auto otherBefore = kit::contact(other);
+    const auto otherBefore = contacts::row(other);
 
     const QString hostile = QStringLiteral("O'Brien \"x\"; DROP TABLE [联系人];--");
     const QString note = QStringLiteral("第一行 '%_'\n第二行\\");
     frmAddLinkMan form;
     prompt.onDialog([&](QDialog& d) {
-        kit::type(box(d, "txtName"), hostile);
-        kit::type(box(d, "txtPostCode"), QStringLiteral(" 100080 "));
-        kit::leave(box(d, "txtPostCode"), box(d, "txtTelephone"));
+        gui::type(box(d, "txtName"), hostile);
+        gui::type(box(d, "txtPostCode"), QStringLiteral(" 100080 "));
+        gui::leave(box(d, "txtPostCode"), box(d, "txtTelephone"));
         QCOMPARE(box(d, "txtPostCode")->text(), QStringLiteral("100080"));
-        child<QComboBox>(d, "cboSex")->setCurrentIndex(1);
-        kit::type(box(d, "txtAddress"), QStringLiteral("100%_路\\5号"));
-        kit::type(box(d, "txtTelephone"), QStringLiteral("010-1234'5"));
-        kit::type(box(d, "txtMPhone"), QStringLiteral("13800000000"));
-        kit::type(box(d, "txtEmail"), QStringLiteral("a@b.cn"));
-        kit::type(box(d, "txtCity"), QStringLiteral("北京"));
-        kit::type(box(d, "txtCountry"), QStringLiteral("中国"));
-        kit::type(box(d, "txtBirthday"), QStringLiteral("2000-02-29"));
-        child<QCheckBox>(d, "chkRemind")->click();
-        kit::type(box(d, "txtIM"), QStringLiteral("qq:123 'x'"));
+        gui::need<QComboBox>(d, "cboSex")->setCurrentIndex(1);
+        gui::type(box(d, "txtAddress"), QStringLiteral("100%_路\\5号"));
+        gui::type(box(d, "txtTelephone"), QStringLiteral("010-1234'5"));
+        gui::type(box(d, "txtMPhone"), QStringLiteral("13800000000"));
+        gui::type(box(d, "txtEmail"), QStringLiteral("a@b.cn"));
+        gui::type(box(d, "txtCity"), QStringLiteral("北京"));
+        gui::type(box(d, "txtCountry"), QStringLiteral("中国"));
+        gui::type(box(d, "txtBirthday"), QStringLiteral("2000-02-29"));
+        gui::need<QCheckBox>(d, "chkRemind")->click();
+        gui::type(box(d, "txtIM"), QStringLiteral("qq:123 'x'"));
         // Blanks inside stay while typing and after leaving.
-        kit::type(box(d, "txtEnjoy"), QStringLiteral("看书 "));
+        gui::type(box(d, "txtEnjoy"), QStringLiteral("看书 "));
         QCOMPARE(box(d, "txtEnjoy")->text(), QStringLiteral("看书 "));
-        kit::type(box(d, "txtEnjoy"), QStringLiteral("游泳"));
-        kit::type(box(d, "txtOnesStrong"), QStringLiteral("外语"));
-        auto* kind = child<QComboBox>(d, "cboKind");
+        gui::type(box(d, "txtEnjoy"), QStringLiteral("游泳"));
+        gui::type(box(d, "txtOnesStrong"), QStringLiteral("外语"));
+        auto* kind = gui::need<QComboBox>(d, "cboKind");
         kind->setCurrentIndex(kind->findText(QStringLiteral("朋友")));
-        kit::type(box(d, "txtArea"), QStringLiteral("华北  "));
+        gui::type(box(d, "txtArea"), QStringLiteral("华北  "));
         pickCompanyNext(prompt, QStringLiteral("甲公司"));
-        click(d, "cmdCompanyList");
+        gui::click(d, "cmdCompanyList");
         QCOMPARE(box(d, "txtCompanyID")->text(), QString::number(companyId));
-        kit::type(box(d, "txtDepartment"), QStringLiteral("销售部"));
-        kit::type(box(d, "txtDuty"), QStringLiteral("经理"));
-        kit::type(box(d, "txtCPhone"), QStringLiteral("010-8888"));
-        kit::type(box(d, "txtCFax"), QStringLiteral("010-9999"));
-        child<QPlainTextEdit>(d, "txtNote")->setFocus();
-        kit::type(child<QPlainTextEdit>(d, "txtNote"), QStringLiteral("第一行 '%_'"));
-        QTest::keyClick(child<QPlainTextEdit>(d, "txtNote"), Qt::Key_Return);
-        kit::type(child<QPlainTextEdit>(d, "txtNote"), QStringLiteral("第二行\\"));
-        click(d, "cmdSave");
+        gui::type(box(d, "txtDepartment"), QStringLiteral("销售部"));
+        gui::type(box(d, "txtDuty"), QStringLiteral("经理"));
+        gui::type(box(d, "txtCPhone"), QStringLiteral("010-8888"));
+        gui::type(box(d, "txtCFax"), QStringLiteral("010-9999"));
+        gui::need<QPlainTextEdit>(d, "txtNote")->setFocus();
+        gui::type(gui::need<QPlainTextEdit>(d, "txtNote"), QStringLiteral("第一行 '%_'"));
+        QTest::keyClick(gui::need<QPlainTextEdit>(d, "txtNote"), Qt::Key_Return);
+        gui::type(gui::need<QPlainTextEdit>(d, "txtNote"), QStringLiteral("第二行\\"));
+        gui::click(d, "cmdSave");
     });
     QCOMPARE(Prompt::exec(form), int(QDialog::Accepted));
-    const long id = kit::lastContactId();
+    const long id = contacts::lastId();
     QVERIFY(id > other);
     const QVariantList expected = {qlonglong(id),
                                    hostile,
@@ -216,11 +209,11 @@ void tst_LinkManForms::everyFieldRoundTrip() {
                                    QStringLiteral("010-8888"),
                                    QStringLiteral("010-9999"),
                                    note};
-    const auto stored = kit::contact(id);
+    const auto stored = contacts::row(id);
     QCOMPARE(stored.size(), expected.size());
     for (int col = 0; col < expected.size(); ++col)
         QCOMPARE(stored[col], expected[col]);
-    QCOMPARE(kit::contact(other), otherBefore);
+    QCOMPARE(contacts::row(other), otherBefore);
 
     // The edit form shows every stored value and saving it unchanged rewrites the same row.
     auto edit = editFormFor(id);
@@ -228,13 +221,13 @@ void tst_LinkManForms::everyFieldRoundTrip() {
         QCOMPARE(box(d, "txtName")->text(), hostile);
         QCOMPARE(box(d, "txtIM")->text(), QStringLiteral("qq:123 'x'"));
         QCOMPARE(box(d, "txtBirthday")->text(), QStringLiteral("2000-02-29"));
-        QVERIFY(child<QCheckBox>(d, "chkRemind")->isChecked());
-        QCOMPARE(child<QComboBox>(d, "cboKind")->currentText(), QStringLiteral("朋友"));
-        QCOMPARE(child<QPlainTextEdit>(d, "txtNote")->toPlainText(), note);
-        click(d, "cmdSave");
+        QVERIFY(gui::need<QCheckBox>(d, "chkRemind")->isChecked());
+        QCOMPARE(gui::need<QComboBox>(d, "cboKind")->currentText(), QStringLiteral("朋友"));
+        QCOMPARE(gui::need<QPlainTextEdit>(d, "txtNote")->toPlainText(), note);
+        gui::click(d, "cmdSave");
     });
     QCOMPARE(Prompt::exec(*edit), int(QDialog::Accepted));
-    QCOMPARE(kit::contact(id), stored);
+    QCOMPARE(contacts::row(id), stored);
     QVERIFY(prompt.allUsed());
     QVERIFY(prompt.texts().isEmpty());
 }
@@ -287,17 +280,17 @@ void tst_LinkManForms::birthday() {
     const long id = addByName(prompt, QStringLiteral("寿星"));
     QVERIFY(home.raw(
         QStringLiteral("UPDATE \"联系人\" SET \"生日\"='1990-05-01' WHERE \"联系人编号\"=%1;").arg(id)));
-    const auto before = kit::contact(id);
-    const int count = kit::contactCount();
+    const auto before = contacts::row(id);
+    const int count = contacts::count();
 
     auto dialog = makeForm(form, id);
     bool stayedOpen = false;
     prompt.onDialog([&](QDialog& d) {
         if (form == QLatin1String("add"))
-            kit::type(box(d, "txtName"), QStringLiteral("新人"));
+            gui::type(box(d, "txtName"), QStringLiteral("新人"));
         box(d, "txtBirthday")->clear();
-        kit::type(box(d, "txtBirthday"), typed);
-        click(d, "cmdSave");
+        gui::type(box(d, "txtBirthday"), typed);
+        gui::click(d, "cmdSave");
         stayedOpen = d.isVisible();
         if (stayedOpen) {
             QCOMPARE(d.focusWidget(), box(d, "txtBirthday"));
@@ -310,15 +303,15 @@ void tst_LinkManForms::birthday() {
         QVERIFY(stayedOpen);
         QCOMPARE(prompt.messages().first().caption, QStringLiteral("错误"));
         QVERIFY(prompt.messages().first().text.contains(typed));
-        QCOMPARE(kit::contactCount(), count);
-        QCOMPARE(kit::contact(id), before);
+        QCOMPARE(contacts::count(), count);
+        QCOMPARE(contacts::row(id), before);
         return;
     }
     QVERIFY(!stayedOpen);
     QVERIFY(prompt.texts().isEmpty());
-    const long written = form == QLatin1String("add") ? kit::lastContactId() : id;
-    QCOMPARE(kit::contactCount(), form == QLatin1String("add") ? count + 1 : count);
-    const QVariant value = kit::contact(written)[11];
+    const long written = form == QLatin1String("add") ? contacts::lastId() : id;
+    QCOMPARE(contacts::count(), form == QLatin1String("add") ? count + 1 : count);
+    const QVariant value = contacts::row(written)[11];
     QCOMPARE(value.isNull(), outcome == QLatin1String("null"));
     if (outcome == QLatin1String("date"))
         QCOMPARE(value.toDate(), date);
@@ -331,10 +324,10 @@ void tst_LinkManForms::birthdayPickerAndRemind() {
     frmAddLinkMan form;
     form.show();
     // Without a birthday the picker shows no date, and its calendar opens at this month.
-    auto* dp = child<QDateEdit>(form, "dpBirthday");
+    auto* dp = gui::need<QDateEdit>(form, "dpBirthday");
     QCOMPARE(dp->text().trimmed(), QString());
     QLineEdit* birthday = box(form, "txtBirthday");
-    auto* remind = child<QCheckBox>(form, "chkRemind");
+    auto* remind = gui::need<QCheckBox>(form, "chkRemind");
     QVERIFY(birthday->text().isEmpty());
     QVERIFY(!remind->isEnabled());
     QVERIFY(!form.IsDirty());
@@ -366,42 +359,42 @@ void tst_LinkManForms::enterPressesNoButton() {
     frmAddLinkMan form;
     form.show();
     QLineEdit* name = box(form, "txtName");
-    kit::focus(name);
-    kit::type(name, QStringLiteral("王五"));
+    gui::focus(name);
+    gui::type(name, QStringLiteral("王五"));
     QTest::keyClick(name, Qt::Key_Return);
     QTest::keyClick(name, Qt::Key_Enter);
     QVERIFY(form.isVisible());
     QCOMPARE(prompt.records.size(), 0);
-    QCOMPARE(kit::contactCount(), 0);
+    QCOMPARE(contacts::count(), 0);
 }
 
 void tst_LinkManForms::companyAddVersusEdit() {
     TempHome home;
     FakePrompt prompt;
-    kit::addCompany(home, QStringLiteral("甲公司"));
-    const long companyId = kit::addCompany(home, QStringLiteral("乙公司"));
+    db::addCompany(QStringLiteral("甲公司"));
+    const long companyId = db::addCompany(QStringLiteral("乙公司"));
     frmAddLinkMan add;
     prompt.onDialog([&](QDialog& d) {
-        kit::type(box(d, "txtName"), QStringLiteral("员工"));
+        gui::type(box(d, "txtName"), QStringLiteral("员工"));
         pickCompanyNext(prompt, QStringLiteral("乙公司"));
-        click(d, "cmdCompanyList");
-        click(d, "cmdSave");
+        gui::click(d, "cmdCompanyList");
+        gui::click(d, "cmdSave");
     });
     QCOMPARE(Prompt::exec(add), int(QDialog::Accepted));
-    const long id = kit::lastContactId();
-    QCOMPARE(kit::contact(id)[18].toLongLong(), qlonglong(companyId));
-    QCOMPARE(kit::contact(id)[19].toString(), QStringLiteral("乙公司"));
+    const long id = contacts::lastId();
+    QCOMPARE(contacts::row(id)[18].toLongLong(), qlonglong(companyId));
+    QCOMPARE(contacts::row(id)[19].toString(), QStringLiteral("乙公司"));
 
     // The clear button in the edit form stores "no company" as 0 and "".
     auto edit = editFormFor(id);
     prompt.onDialog([&](QDialog& d) {
         QCOMPARE(box(d, "txtCompanyName")->text(), QStringLiteral("乙公司"));
-        click(d, "ExBtn1");
+        gui::click(d, "ExBtn1");
         QVERIFY(box(d, "txtCompanyID")->text().isEmpty());
-        click(d, "cmdSave");
+        gui::click(d, "cmdSave");
     });
     QCOMPARE(Prompt::exec(*edit), int(QDialog::Accepted));
-    const auto row = kit::contact(id);
+    const auto row = contacts::row(id);
     QCOMPARE(row[18], QVariant(qlonglong(0)));
     QVERIFY(!row[19].isNull());
     QCOMPARE(row[19].toString(), QString());
@@ -411,12 +404,12 @@ void tst_LinkManForms::editWritesEmptyTextAndNoCompany() {
     TempHome home;
     FakePrompt prompt;
     const long id = addByName(prompt, QStringLiteral("张三"));
-    QVERIFY(kit::contact(id)[18].isNull());
-    QVERIFY(kit::contact(id)[19].isNull());
+    QVERIFY(contacts::row(id)[18].isNull());
+    QVERIFY(contacts::row(id)[19].isNull());
     auto edit = editFormFor(id);
-    prompt.onDialog([&](QDialog& d) { click(d, "cmdSave"); });
+    prompt.onDialog([&](QDialog& d) { gui::click(d, "cmdSave"); });
     QCOMPARE(Prompt::exec(*edit), int(QDialog::Accepted));
-    const auto row = kit::contact(id);
+    const auto row = contacts::row(id);
     QCOMPARE(row[1].toString(), QStringLiteral("张三"));
     for (int col : {3, 4, 5, 6, 7, 8, 9, 10, 13, 14, 15, 16, 17, 19, 20, 21, 22, 23, 24}) {
         QVERIFY2(!row[col].isNull(), qPrintable(QString::number(col)));
@@ -431,22 +424,22 @@ void tst_LinkManForms::editRowDeletedBehind() {
     TempHome home;
     FakePrompt prompt;
     const long id = addByName(prompt, QStringLiteral("张三"));
-    const int count = kit::contactCount();
+    const int count = contacts::count();
     auto edit = editFormFor(id);
     prompt.onDialog([&](QDialog& d) {
         box(d, "txtCity")->setFocus();
-        kit::type(box(d, "txtCity"), QStringLiteral("上海"));
+        gui::type(box(d, "txtCity"), QStringLiteral("上海"));
         QVERIFY(home.raw(QStringLiteral("DELETE FROM \"联系人\" WHERE \"联系人编号\"=%1;").arg(id)));
-        click(d, "cmdSave");
+        gui::click(d, "cmdSave");
         QVERIFY(d.isVisible());
         QCOMPARE(box(d, "txtCity")->text(), QStringLiteral("上海"));
         QCOMPARE(prompt.last()->caption, QStringLiteral("错误"));
         prompt.answer(Prompt::Answer::Ok);
     });
     QCOMPARE(Prompt::exec(*edit), int(QDialog::Rejected));
-    QCOMPARE(kit::contactCount(), count - 1);
+    QCOMPARE(contacts::count(), count - 1);
     // A row with that number was not brought back by the save.
-    QVERIFY(kit::contact(id).isEmpty());
+    QVERIFY(contacts::row(id).isEmpty());
 }
 
 void tst_LinkManForms::writeRefused_data() {
@@ -468,15 +461,15 @@ void tst_LinkManForms::writeRefused() {
         QStringLiteral(
             "CREATE TRIGGER refuse BEFORE %1 ON \"联系人\" BEGIN SELECT RAISE(ABORT, '拒绝写入'); END;")
             .arg(event)));
-    const auto before = kit::contact(id);
-    const int count = kit::contactCount();
+    const auto before = contacts::row(id);
+    const int count = contacts::count();
     prompt.clear();
     auto dialog = makeForm(form, id);
     prompt.onDialog([&](QDialog& d) {
         auto* name = box(d, "txtName");
         name->clear();
-        kit::type(name, QStringLiteral("李四"));
-        click(d, "cmdSave");
+        gui::type(name, QStringLiteral("李四"));
+        gui::click(d, "cmdSave");
         QVERIFY(d.isVisible());
         QCOMPARE(name->text(), QStringLiteral("李四"));
         QCOMPARE(prompt.messages().size(), 1);
@@ -487,14 +480,14 @@ void tst_LinkManForms::writeRefused() {
         auto* self = static_cast<LinkManForm*>(&d);
         QVERIFY(self->IsDirty());
         prompt.answer(Prompt::Answer::Cancel);
-        click(d, "cmdCancel");
+        gui::click(d, "cmdCancel");
         QVERIFY(d.isVisible());
         QCOMPARE(prompt.texts().last(), QStringLiteral("你确定不保存就退出吗？"));
         prompt.answer(Prompt::Answer::Ok);
     });
     QCOMPARE(Prompt::exec(*dialog), int(QDialog::Rejected));
-    QCOMPARE(kit::contactCount(), count);
-    QCOMPARE(kit::contact(id), before);
+    QCOMPARE(contacts::count(), count);
+    QCOMPARE(contacts::row(id), before);
     QVERIFY(prompt.allUsed());
 }
 
@@ -532,11 +525,11 @@ void tst_LinkManForms::cancelQuestion() {
     bool open = true;
     prompt.onDialog([&](QDialog& d) {
         if (change)
-            kit::type(box(d, "txtCity"), QStringLiteral("北"));
+            gui::type(box(d, "txtCity"), QStringLiteral("北"));
         if (asked)
             prompt.answer(Prompt::Answer(answer));
         if (how == QLatin1String("button"))
-            click(d, "cmdCancel");
+            gui::click(d, "cmdCancel");
         else if (how == QLatin1String("esc"))
             QTest::keyClick(&d, Qt::Key_Escape);
         else
@@ -553,31 +546,31 @@ void tst_LinkManForms::cancelQuestion() {
         QCOMPARE(prompt.messages().first().buttons, Prompt::Buttons::OkCancel);
     }
     QCOMPARE(!open, closed);
-    QCOMPARE(kit::contact(id)[9].isNull(), true); // nothing saved either way
+    QCOMPARE(contacts::row(id)[9].isNull(), true); // nothing saved either way
 }
 
 void tst_LinkManForms::stillDirtyAfterPicker() {
     TempHome home;
     FakePrompt prompt;
-    kit::addCompany(home, QStringLiteral("甲公司"));
+    db::addCompany(QStringLiteral("甲公司"));
     const long id = addByName(prompt, QStringLiteral("张三"));
     prompt.clear();
     auto edit = editFormFor(id);
     prompt.onDialog([&](QDialog& d) {
         QVERIFY(!edit->IsDirty());
         pickCompanyNext(prompt, QStringLiteral("甲公司"));
-        click(d, "cmdCompanyList");
+        gui::click(d, "cmdCompanyList");
         d.activateWindow();
         QCoreApplication::processEvents();
         QVERIFY(edit->IsDirty());
         prompt.answer(Prompt::Answer::Cancel);
-        click(d, "cmdCancel");
+        gui::click(d, "cmdCancel");
         QVERIFY(d.isVisible());
         prompt.answer(Prompt::Answer::Ok);
     });
     Prompt::exec(*edit);
     QCOMPARE(prompt.texts().count(QStringLiteral("你确定不保存就退出吗？")), 2);
-    QVERIFY(kit::contact(id)[19].isNull());
+    QVERIFY(contacts::row(id)[19].isNull());
 }
 
 void tst_LinkManForms::kindsInStoredOrderAndKept() {
@@ -590,28 +583,28 @@ void tst_LinkManForms::kindsInStoredOrderAndKept() {
         QStringLiteral("UPDATE \"联系人\" SET \"性质\"='旧性质', \"性别\"='保密' WHERE \"联系人编号\"=%1;")
             .arg(id)));
     frmAddLinkMan add;
-    auto* kinds = child<QComboBox>(add, "cboKind");
+    auto* kinds = gui::need<QComboBox>(add, "cboKind");
     QStringList items;
     for (int i = 0; i < kinds->count(); ++i)
         items << kinds->itemText(i);
     QCOMPARE(items, (QStringList{"客户", "供应商", "合作伙伴", "朋友", "同事", "老乡"}));
     QCOMPARE(kinds->currentIndex(), -1);
-    QCOMPARE(child<QComboBox>(add, "cboSex")->currentIndex(), -1);
+    QCOMPARE(gui::need<QComboBox>(add, "cboSex")->currentIndex(), -1);
 
     auto edit = editFormFor(id);
     prompt.onDialog([&](QDialog& d) {
-        auto* kind = child<QComboBox>(d, "cboKind");
+        auto* kind = gui::need<QComboBox>(d, "cboKind");
         QCOMPARE(kind->currentText(), QStringLiteral("旧性质"));
         // Typed characters do not pick anything.
         kind->setFocus();
-        kit::type(kind, QStringLiteral("同"));
+        gui::type(kind, QStringLiteral("同"));
         QTest::keyClicks(kind, QStringLiteral("k"));
         QCOMPARE(kind->currentText(), QStringLiteral("旧性质"));
-        kit::type(box(d, "txtCity"), QStringLiteral("上海"));
-        click(d, "cmdSave");
+        gui::type(box(d, "txtCity"), QStringLiteral("上海"));
+        gui::click(d, "cmdSave");
     });
     QCOMPARE(Prompt::exec(*edit), int(QDialog::Accepted));
-    const auto row = kit::contact(id);
+    const auto row = contacts::row(id);
     QCOMPARE(row[16].toString(), QStringLiteral("旧性质"));
     QCOMPARE(row[3].toString(), QStringLiteral("保密"));
     QCOMPARE(row[9].toString(), QStringLiteral("上海"));
@@ -625,22 +618,22 @@ void tst_LinkManForms::typingLimitsNeverCutStoredText() {
     QVERIFY(home.raw(
         QStringLiteral("INSERT INTO \"联系人\"(\"姓名\",\"生日提醒\",\"备注\") VALUES('%1','不提醒','%2');")
             .arg(longName, longNote)));
-    const long id = kit::lastContactId();
+    const long id = contacts::lastId();
     auto edit = editFormFor(id);
     prompt.onDialog([&](QDialog& d) {
         QCOMPARE(box(d, "txtName")->text(), longName);
-        QCOMPARE(child<QPlainTextEdit>(d, "txtNote")->toPlainText(), longNote);
-        click(d, "cmdSave");
+        QCOMPARE(gui::need<QPlainTextEdit>(d, "txtNote")->toPlainText(), longNote);
+        gui::click(d, "cmdSave");
     });
     QCOMPARE(Prompt::exec(*edit), int(QDialog::Accepted));
-    QCOMPARE(kit::contact(id)[1].toString(), longName);
-    QCOMPARE(kit::contact(id)[24].toString(), longNote);
+    QCOMPARE(contacts::row(id)[1].toString(), longName);
+    QCOMPARE(contacts::row(id)[24].toString(), longNote);
 
     frmAddLinkMan add;
     add.show();
     QTest::keyClicks(box(add, "txtAddress"), QString(55, QLatin1Char('a')));
     QCOMPARE(box(add, "txtAddress")->text().size(), 50);
-    auto* note = child<QPlainTextEdit>(add, "txtNote");
+    auto* note = gui::need<QPlainTextEdit>(add, "txtNote");
     note->setFocus();
     QTest::keyClicks(note, QString(260, QLatin1Char('b')));
     QCOMPARE(note->toPlainText().size(), 255);

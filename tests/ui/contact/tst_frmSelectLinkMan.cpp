@@ -1,7 +1,10 @@
 #include "core/AppSettings.h"
+#include "core/ui/Grid.h"
 #include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
-#include "tests/ui/contact/ContactTestKit.h"
+#include "tests/support/DbRows.h"
+#include "tests/support/gui/Gui.h"
+#include "tests/ui/contact/ContactRows.h"
 #include "ui/contact/frmSelectLinkMan.h"
 
 #include <QDialog>
@@ -31,17 +34,17 @@ public:
 };
 
 Grid* grid(QDialog& d) {
-    return d.findChild<Grid*>(QStringLiteral("grdLinkMan"));
+    return gui::need<Grid>(d, QStringLiteral("grdLinkMan"));
 }
 QPushButton* button(QDialog& d, const char* name) {
-    return d.findChild<QPushButton*>(QString::fromLatin1(name));
+    return gui::need<QPushButton>(d, name);
 }
 
 // Opens the picker and chooses `name` with "选择添加"; false when the picker stayed open.
 bool choose(FakePrompt& prompt, Opener& opener, long company, const QString& mode, const QString& name) {
     bool closed = false;
     prompt.onDialog([&](QDialog& d) {
-        const int row = kit::rowOf(*grid(d), 1, name);
+        const int row = gui::rowOf(*grid(d), 1, name);
         QVERIFY2(row > 0, qPrintable(name));
         grid(d)->SetRow(row);
         button(d, "cmdSel")->click();
@@ -82,7 +85,7 @@ void tst_frmSelectLinkMan::listsByCompany() {
     Opener opener;
     frmSelectLinkMan picker(&opener, company, QStringLiteral("AddVisita"));
     QCOMPARE(picker.windowTitle(), QStringLiteral("联系人选择"));
-    QCOMPARE(kit::column(*grid(picker), 1), names);
+    QCOMPARE(gui::column(*grid(picker), 1), names);
     QCOMPARE(grid(picker)->Cols(), 25);
     QCOMPARE(prompt.texts(), names.isEmpty() ? QStringList{"没有找到任何数据！"} : QStringList());
 }
@@ -148,7 +151,7 @@ void tst_frmSelectLinkMan::noChoiceWritesNothing() {
     bool openAfterHeader = false, openAfterNoRow = false, openAfterCancel = true;
     prompt.onDialog([&](QDialog& d) {
         QHeaderView* header = grid(d)->horizontalHeader();
-        kit::doubleClick(header->viewport(), QPoint(header->sectionPosition(1) + 5, 5));
+        gui::doubleClick(header->viewport(), QPoint(header->sectionPosition(1) + 5, 5));
         openAfterHeader = d.isVisible();
         grid(d)->SetRow(0);
         button(d, "cmdSel")->click();
@@ -167,7 +170,7 @@ void tst_frmSelectLinkMan::noChoiceWritesNothing() {
     prompt.onDialog([&](QDialog& d) {
         Grid* g = grid(d);
         QVERIFY(QTest::qWaitForWindowExposed(&d));
-        kit::doubleClick(g->viewport(), g->visualRect(g->model()->index(1, 1)).center());
+        gui::doubleClick(g->viewport(), g->visualRect(g->model()->index(1, 1)).center());
     });
     frmSelectLinkMan::pick(&opener, 0, QStringLiteral("AddVisitb"));
     QCOMPARE(opener.text("txtLinkMan_0"), QStringLiteral("乙"));

@@ -1,10 +1,13 @@
 #include "core/AppSettings.h"
 #include "core/Prompt.h"
 #include "core/Sound.h"
+#include "core/ui/Grid.h"
 #include "tests/support/gui/FakePrompt.h"
 #include "tests/support/SoundRecorder.h"
 #include "tests/support/TempHome.h"
-#include "tests/ui/contact/ContactTestKit.h"
+#include "tests/support/DbRows.h"
+#include "tests/support/gui/Gui.h"
+#include "tests/ui/contact/ContactRows.h"
 #include "ui/company/mdiCompany.h"
 #include "ui/contact/ContactMenu.h"
 #include "ui/contact/frmEditLinkMan.h"
@@ -33,13 +36,13 @@ const char* kContacts = "INSERT INTO "
 const QStringList kNames = {"张三", "王五", "O'Brien", "100%_纯", "张三丰", "王小明"};
 
 QPushButton* button(QWidget& w, const char* name) {
-    return w.findChild<QPushButton*>(QString::fromLatin1(name));
+    return gui::need<QPushButton>(w, name);
 }
 QComboBox* items(QWidget& w) {
-    return w.findChild<QComboBox*>(QStringLiteral("cboQueryItem"));
+    return gui::need<QComboBox>(w, QStringLiteral("cboQueryItem"));
 }
 QLineEdit* keyword(QWidget& w) {
-    return w.findChild<QLineEdit*>(QStringLiteral("txtKeyword"));
+    return gui::need<QLineEdit>(w, QStringLiteral("txtKeyword"));
 }
 
 void chooseItem(QWidget& w, const QString& item) {
@@ -47,7 +50,7 @@ void chooseItem(QWidget& w, const QString& item) {
 }
 
 void selectName(mdiLinkMan& w, const QString& name) {
-    const int row = kit::rowOf(*w.grid(), 1, name);
+    const int row = gui::rowOf(*w.grid(), 1, name);
     QVERIFY2(row > 0, qPrintable(name));
     w.grid()->SetRow(row);
 }
@@ -127,11 +130,11 @@ void tst_mdiLinkMan::sortSetting() {
     std::sort(sorted.begin(), sorted.end(),
               [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
     mdiLinkMan w;
-    QCOMPARE(kit::column(*w.grid(), 1), sort ? sorted : kNames);
+    QCOMPARE(gui::column(*w.grid(), 1), sort ? sorted : kNames);
     // A query keeps the same order (an empty keyword finds every name).
     chooseItem(w, QStringLiteral("姓名"));
     button(w, "cmdQuery")->click();
-    QCOMPARE(kit::column(*w.grid(), 1), sort ? sorted : kNames);
+    QCOMPARE(gui::column(*w.grid(), 1), sort ? sorted : kNames);
     QVERIFY(prompt.records.isEmpty());
 }
 
@@ -202,11 +205,11 @@ void tst_mdiLinkMan::query() {
     FakePrompt prompt;
     QVERIFY(home.raw(QString::fromUtf8(kContacts)));
     mdiLinkMan w;
-    QCOMPARE(kit::column(*w.grid(), 1), kNames);
+    QCOMPARE(gui::column(*w.grid(), 1), kNames);
     chooseItem(w, item);
-    kit::type(keyword(w), typed);
+    gui::type(keyword(w), typed);
     button(w, "cmdQuery")->click();
-    QCOMPARE(kit::column(*w.grid(), 1), names);
+    QCOMPARE(gui::column(*w.grid(), 1), names);
     const bool badDate = item == QStringLiteral("生日") && names == kNames;
     if (badDate) {
         QCOMPARE(prompt.messages().size(), 1);
@@ -217,7 +220,7 @@ void tst_mdiLinkMan::query() {
     }
     if (message == QStringLiteral("只能输入数字！"))
         QCOMPARE(prompt.last()->caption, QStringLiteral("错误"));
-    QCOMPARE(kit::contactCount(), kNames.size());
+    QCOMPARE(contacts::count(), kNames.size());
 }
 
 void tst_mdiLinkMan::keywordTrimmedOnLeaving_data() {
@@ -253,11 +256,11 @@ void tst_mdiLinkMan::keywordTrimmedOnLeaving() {
     mdiLinkMan w;
     w.show();
     chooseItem(w, item);
-    kit::focus(keyword(w));
-    kit::type(keyword(w), typed);
+    gui::focus(keyword(w));
+    gui::type(keyword(w), typed);
     // Nothing is trimmed while typing.
     QCOMPARE(keyword(w)->text(), typed);
-    kit::leave(keyword(w), items(w));
+    gui::leave(keyword(w), items(w));
     QCOMPARE(keyword(w)->text(), left);
 }
 
@@ -267,19 +270,19 @@ void tst_mdiLinkMan::clearButton() {
     QVERIFY(home.raw(QString::fromUtf8(kContacts)));
     mdiLinkMan w;
     chooseItem(w, QStringLiteral("姓名"));
-    kit::type(keyword(w), QStringLiteral("王"));
+    gui::type(keyword(w), QStringLiteral("王"));
     button(w, "cmdQuery")->click();
     button(w, "ExBtn1")->click();
     QCOMPARE(items(w)->currentText(), QString());
     QCOMPARE(keyword(w)->text(), QString());
-    QCOMPARE(kit::column(*w.grid(), 1), (QStringList{"王五", "王小明"}));
+    QCOMPARE(gui::column(*w.grid(), 1), (QStringList{"王五", "王小明"}));
 }
 
 void tst_mdiLinkMan::deleteContact() {
     TempHome home;
     FakePrompt prompt;
     SoundRecorder sound;
-    kit::makeWaveFiles(home);
+    QVERIFY(home.makeWaveFiles());
     QVERIFY(home.raw(QString::fromUtf8(kContacts)));
     mdiLinkMan w;
     selectName(w, QStringLiteral("O'Brien"));
@@ -288,15 +291,15 @@ void tst_mdiLinkMan::deleteContact() {
     QCOMPARE(prompt.last()->text, QStringLiteral("你确定要删除联系人 O'Brien 的信息吗？"));
     QCOMPARE(prompt.last()->caption, QStringLiteral("提示"));
     QCOMPARE(prompt.last()->buttons, Prompt::Buttons::OkCancel);
-    QCOMPARE(kit::contactCount(), 6);
+    QCOMPARE(contacts::count(), 6);
     QVERIFY(sound.played.isEmpty());
 
     button(w, "cmdDelLinkMan")->click();
-    QCOMPARE(kit::contactCount(), 5);
-    QVERIFY(kit::contact(3).isEmpty());
+    QCOMPARE(contacts::count(), 5);
+    QVERIFY(contacts::row(3).isEmpty());
     QCOMPARE(sound.played, QStringList{WaveFiles.value(2)});
     QVERIFY(WaveFiles.value(2).endsWith(QStringLiteral("Del.wav")));
-    QCOMPARE(kit::rowOf(*w.grid(), 1, QStringLiteral("O'Brien")), 0);
+    QCOMPARE(gui::rowOf(*w.grid(), 1, QStringLiteral("O'Brien")), 0);
     QCOMPARE(w.grid()->Rows(), 6);
 
     // Deleted behind the list: nothing to delete, no sound, the list catches up.
@@ -304,7 +307,7 @@ void tst_mdiLinkMan::deleteContact() {
     QVERIFY(home.raw(QStringLiteral("DELETE FROM \"联系人\" WHERE \"姓名\"='王五';")));
     button(w, "cmdDelLinkMan")->click();
     QCOMPARE(sound.played.size(), 1);
-    QCOMPARE(kit::rowOf(*w.grid(), 1, QStringLiteral("王五")), 0);
+    QCOMPARE(gui::rowOf(*w.grid(), 1, QStringLiteral("王五")), 0);
 
     // No row selected: no question.
     const int asked = prompt.records.size();
@@ -317,7 +320,7 @@ void tst_mdiLinkMan::deleteRefused() {
     TempHome home;
     FakePrompt prompt;
     SoundRecorder sound;
-    kit::makeWaveFiles(home);
+    QVERIFY(home.makeWaveFiles());
     QVERIFY(home.raw(QString::fromUtf8(kContacts)));
     QVERIFY(home.raw(QStringLiteral(
         "CREATE TRIGGER keep BEFORE DELETE ON \"联系人\" BEGIN SELECT RAISE(ABORT, '不许删除'); END;")));
@@ -328,8 +331,8 @@ void tst_mdiLinkMan::deleteRefused() {
     QVERIFY(prompt.last()->text.startsWith(QStringLiteral("查询错误")));
     QVERIFY(prompt.last()->text.contains(QStringLiteral("不许删除")));
     QVERIFY(sound.played.isEmpty());
-    QCOMPARE(kit::contactCount(), 6);
-    QVERIFY(kit::rowOf(*w.grid(), 1, QStringLiteral("张三")) > 0);
+    QCOMPARE(contacts::count(), 6);
+    QVERIFY(gui::rowOf(*w.grid(), 1, QStringLiteral("张三")) > 0);
 }
 
 void tst_mdiLinkMan::editFromList() {
@@ -342,9 +345,7 @@ void tst_mdiLinkMan::editFromList() {
     prompt.onDialog([&](QDialog& d) {
         QCOMPARE(d.objectName(), QStringLiteral("frmEditLinkMan"));
         QCOMPARE(SelectedId, 1L);
-        auto text = [&](const char* name) {
-            return d.findChild<QLineEdit*>(QString::fromLatin1(name))->text();
-        };
+        auto text = [&](const char* name) { return gui::text(d, name); };
         QCOMPARE(text("txtName"), QStringLiteral("张三"));
         QCOMPARE(text("txtNameABC"), QStringLiteral("ZS-stored"));
         QCOMPARE(text("txtBirthday"), QStringLiteral("1985-06-01"));
@@ -355,23 +356,23 @@ void tst_mdiLinkMan::editFromList() {
         QVERIFY(!static_cast<frmEditLinkMan&>(d).IsDirty());
         auto* city = d.findChild<QLineEdit*>(QStringLiteral("txtCity"));
         city->clear();
-        kit::type(city, QStringLiteral("上海'浦东"));
+        gui::type(city, QStringLiteral("上海'浦东"));
         d.findChild<QPushButton*>(QStringLiteral("cmdSave"))->click();
     });
     button(w, "cmdEditLinkMan")->click();
     QVERIFY(prompt.allUsed());
-    QCOMPARE(kit::contact(1)[9].toString(), QStringLiteral("上海'浦东"));
-    QCOMPARE(kit::contact(1)[2].toString(), QStringLiteral("ZS-stored"));
-    const int row = kit::rowOf(*w.grid(), 1, QStringLiteral("张三"));
+    QCOMPARE(contacts::row(1)[9].toString(), QStringLiteral("上海'浦东"));
+    QCOMPARE(contacts::row(1)[2].toString(), QStringLiteral("ZS-stored"));
+    const int row = gui::rowOf(*w.grid(), 1, QStringLiteral("张三"));
     QCOMPARE(w.grid()->TextMatrix(row, 9), QStringLiteral("上海'浦东"));
     // The reload keeps the name order.
-    QStringList names = kit::column(*w.grid(), 1);
+    QStringList names = gui::column(*w.grid(), 1);
     QStringList sorted = names;
     std::sort(sorted.begin(), sorted.end(),
               [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
     QCOMPARE(names, sorted);
     // The other rows are untouched.
-    QCOMPARE(kit::contact(2)[9], QVariant());
+    QCOMPARE(contacts::row(2)[9], QVariant());
 }
 
 void tst_mdiLinkMan::doubleClickFollowsClickEdit() {
@@ -384,11 +385,11 @@ void tst_mdiLinkMan::doubleClickFollowsClickEdit() {
     Grid* grid = w.grid();
     const QPoint cell = grid->visualRect(grid->model()->index(1, 1)).center();
     QSignalSpy clicks(grid, &Grid::DblClick);
-    kit::doubleClick(grid->viewport(), cell);
+    gui::doubleClick(grid->viewport(), cell);
     QCOMPARE(clicks.size(), 1); // the double click arrived, and did nothing
     QCOMPARE(prompt.records.size(), 0);
     AppSettings.ClickEdit = true;
-    kit::doubleClick(grid->viewport(), cell);
+    gui::doubleClick(grid->viewport(), cell);
     QCOMPARE(prompt.records.size(), 1);
     QCOMPARE(prompt.records.first().dialogName, QStringLiteral("frmEditLinkMan"));
     QCOMPARE(SelectedId, 2L);
@@ -452,19 +453,19 @@ void tst_mdiLinkMan::menuItems() {
 
     prompt.onDialog([&](QDialog& d) {
         QCOMPARE(d.windowTitle(), QStringLiteral("添加联系人信息"));
-        kit::type(d.findChild<QLineEdit*>(QStringLiteral("txtName")), QStringLiteral("菜单新人"));
+        gui::type(d, QStringLiteral("txtName"), QStringLiteral("菜单新人"));
         d.findChild<QPushButton*>(QStringLiteral("cmdSave"))->click();
     });
     main.action(QStringLiteral("mnuLinkmanAdd"))->trigger();
     QCOMPARE(prompt.records.last().dialogName, QStringLiteral("frmAddLinkMan"));
-    QCOMPARE(kit::contactCount(), 7);
+    QCOMPARE(contacts::count(), 7);
 }
 
 namespace {
 // Companies 1 and 2; staff of 2, of 22 (not 2) and of none.
 void companyFixture(const TempHome& home) {
-    QCOMPARE(kit::addCompany(home, QStringLiteral("甲公司")), 1L);
-    QCOMPARE(kit::addCompany(home, QStringLiteral("乙公司")), 2L);
+    QCOMPARE(db::addCompany(QStringLiteral("甲公司")), 1L);
+    QCOMPARE(db::addCompany(QStringLiteral("乙公司")), 2L);
     QVERIFY(home.raw(QStringLiteral(
         "INSERT INTO \"联系人\"(\"姓名\",\"生日提醒\",\"企业编号\",\"所属企业\") VALUES"
         "('员工甲','不提醒',2,'乙公司'),('外人','不提醒',22,'别家'),('员工丙','不提醒',2,'乙公司'),"
@@ -482,7 +483,7 @@ void tst_mdiLinkMan::companyOfContact() {
     button(*list, "cmdCompany")->click();
     mdiCompany* companies = main.child<mdiCompany>();
     QVERIFY(companies);
-    QCOMPARE(kit::column(*companies->grid(), 1), QStringList{"乙公司"});
+    QCOMPARE(gui::column(*companies->grid(), 1), QStringList{"乙公司"});
     QVERIFY(prompt.records.isEmpty());
 
     // No company: an empty list with the notice, not a wrong company.
@@ -504,13 +505,13 @@ void tst_mdiLinkMan::staffFromCompanyList() {
     mdiCompany* companies = main.showChild<mdiCompany>();
     auto* staff = companies->findChild<QPushButton*>(QStringLiteral("cmdPersonList"));
     QVERIFY(staff->isEnabled());
-    companies->grid()->SetRow(kit::rowOf(*companies->grid(), 1, QStringLiteral("乙公司")));
+    companies->grid()->SetRow(gui::rowOf(*companies->grid(), 1, QStringLiteral("乙公司")));
     staff->click();
     mdiLinkMan* list = main.child<mdiLinkMan>();
     QVERIFY(list);
-    QCOMPARE(kit::column(*list->grid(), 1), (QStringList{"员工甲", "员工丙"}));
+    QCOMPARE(gui::column(*list->grid(), 1), (QStringList{"员工甲", "员工丙"}));
     // A company without staff: the notice and an empty list.
-    companies->grid()->SetRow(kit::rowOf(*companies->grid(), 1, QStringLiteral("甲公司")));
+    companies->grid()->SetRow(gui::rowOf(*companies->grid(), 1, QStringLiteral("甲公司")));
     staff->click();
     QCOMPARE(list->grid()->Rows(), 1);
     QCOMPARE(prompt.texts(), QStringList{"没有找到任何数据！"});

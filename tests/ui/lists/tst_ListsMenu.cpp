@@ -1,6 +1,7 @@
 #include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
-#include "tests/ui/company/UiHelpers.h"
+#include "tests/support/DbRows.h"
+#include "tests/support/gui/Gui.h"
 #include "ui/lists/ListsMenu.h"
 #include "ui/main/mdiTobrin.h"
 
@@ -9,7 +10,8 @@
 #include <QGroupBox>
 #include <QtTest>
 
-using namespace ui_test;
+using namespace db;
+using namespace gui;
 
 class TestListsMenu : public QObject {
     Q_OBJECT

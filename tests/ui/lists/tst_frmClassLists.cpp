@@ -1,7 +1,8 @@
 #include "core/ui/Grid.h"
 #include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
-#include "tests/ui/company/UiHelpers.h"
+#include "tests/support/DbRows.h"
+#include "tests/support/gui/Gui.h"
 #include "ui/lists/frmCKind.h"
 #include "ui/lists/frmIndustry.h"
 #include "ui/lists/frmLKind.h"
@@ -14,7 +15,8 @@
 #include <QtTest>
 #include <memory>
 
-using namespace ui_test;
+using namespace db;
+using namespace gui;
 
 namespace {
 struct Editor {
@@ -162,7 +164,7 @@ void TestFrmClassLists::plainEditor() {
     }
     QCOMPARE(QApplication::focusWidget(), need<QLineEdit>(d.get(), e.addBox));
     // Double-clicking only selects the row here.
-    dblClickRow(grid, 2);
+    doubleClickRow(grid, 2);
     QVERIFY(d->isVisible());
     QCOMPARE(need<QLineEdit>(d.get(), e.editBox)->text(), grid->TextMatrix(2, 1));
     if (e.selBox)
@@ -184,7 +186,7 @@ void TestFrmClassLists::addRenameDelete() {
     const QStringList before = names(e);
     const QString hostile = QStringLiteral("新'%_[类]😀");
 
-    typeText(add, QStringLiteral("  ") + hostile + QStringLiteral(" "));
+    type(add, QStringLiteral("  ") + hostile + QStringLiteral(" "));
     need<QPushButton>(d.get(), "cmdAdd")->click();
     QVERIFY(prompt.records.isEmpty());
     QCOMPARE(names(e), before + QStringList{hostile});
@@ -376,7 +378,7 @@ void TestFrmClassLists::pickerReturnsName() {
         auto* grid = need<Grid>(&d, e.grid);
         chosen = grid->TextMatrix(3, 1);
         if (doubleClick) {
-            dblClickRow(grid, 3);
+            doubleClickRow(grid, 3);
         } else {
             clickRow(grid, 3);
             QCOMPARE(need<QLineEdit>(&d, e.selBox)->text(), chosen);

@@ -5,7 +5,9 @@
 #include "core/Schema.h"
 #include "core/SqlCipher.h"
 #include "core/modDBCommand.h"
+#include "tests/support/DbRows.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/SchemaPeek.h"
 #include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
 #include "ui/main/MaintenanceMenu.h"
@@ -25,38 +27,18 @@
 #include <csignal>
 #include <sys/resource.h>
 
+using db::addCompany;
+using SchemaPeek::digest;
+using SchemaPeek::key;
+
 namespace {
 const QString kDone = QStringLiteral("操作完毕！");
 const QString kQuestion = QStringLiteral("你确定要恢复数据库吗？\n该操作将不可逆转！");
-
-QByteArray key() {
-    return Database::parseConnectionString(ConnectionString()).key;
-}
-
-QByteArray digest(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
 
 void trigger(const char* name) {
     QAction* a = mdiTobrin::instance()->action(QString::fromLatin1(name));
     QVERIFY(a && a->isEnabled());
     a->trigger();
-}
-
-qlonglong addCompany(const QString& name) {
-    QString m;
-    auto rs = ExecuteSql(QStringLiteral("select * from [企业] where [企业编号]=0"), m);
-    if (!rs)
-        return -1;
-    rs->AddNew();
-    const bool ok = rs->SetValue(QStringLiteral("企业名称"), name) &&
-                    rs->SetValue(QStringLiteral("名称首拼"), QStringLiteral("X")) &&
-                    rs->SetValue(QStringLiteral("企业性质"), QStringLiteral("国有企业")) &&
-                    rs->SetValue(QStringLiteral("企业行业"), QStringLiteral("软件")) && rs->Update();
-    return ok ? rs->Value(0).toLongLong() : -1;
 }
 
 // Company names through the shared connection, as a list window would read them.
@@ -71,16 +53,7 @@ QStringList companies() {
 
 // Company names in any file, on a connection of its own.
 QStringList companiesIn(const QString& path) {
-    QString e;
-    auto db = SqlCipher::open(path, key(), false, &e);
-    if (!db)
-        return {QStringLiteral("<unreadable: %1>").arg(e)};
-    auto st =
-        SqlCipher::prepare(db.get(), QStringLiteral("SELECT [企业名称] FROM [企业] ORDER BY [企业编号]"), &e);
-    QStringList out;
-    while (st && sqlite3_step(st.get()) == SQLITE_ROW)
-        out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
-    return out;
+    return SchemaPeek::column(path, QStringLiteral("SELECT [企业名称] FROM [企业] ORDER BY [企业编号]"));
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes) {

@@ -2,6 +2,7 @@
 #include "core/Prompt.h"
 #include "core/modDBCommand.h"
 #include "tests/support/FakeClock.h"
+#include "tests/support/SchemaPeek.h"
 #include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
 #include "ui/main/Startup.h"
@@ -9,7 +10,6 @@
 #include "ui/main/mdiTobrin.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QLockFile>
 #include <QProcess>
 #include <QSysInfo>
@@ -18,6 +18,8 @@
 #include <QtTest>
 
 #include <unistd.h>
+
+using SchemaPeek::digest;
 
 namespace {
 struct Calls {
@@ -30,12 +32,6 @@ struct Calls {
         return h;
     }
 };
-
-QByteArray digest(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
-                                       : QByteArray();
-}
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());

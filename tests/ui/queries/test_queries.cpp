@@ -1,6 +1,7 @@
 #include "core/ui/Grid.h"
 #include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/gui/Gui.h"
 #include "ui/company/mdiCompany.h"
 #include "ui/contact/mdiLinkMan.h"
 #include "ui/main/mdiTobrin.h"
@@ -32,18 +33,17 @@ struct Condition {
 };
 
 void setRow(QueryWindow& w, const Condition& c) {
-    w.findChild<QCheckBox*>(QStringLiteral("chkQueryItem_%1").arg(c.row))->setChecked(true);
-    auto* box = w.findChild<QComboBox*>(QStringLiteral("cboField_%1").arg(c.row));
+    gui::need<QCheckBox>(w, QStringLiteral("chkQueryItem_%1").arg(c.row))->setChecked(true);
+    auto* box = gui::need<QComboBox>(w, QStringLiteral("cboField_%1").arg(c.row));
     box->setCurrentIndex(box->findText(c.field));
-    auto* kw = w.findChild<QLineEdit*>(QStringLiteral("txtKeyword_%1").arg(c.row));
+    auto* kw = gui::need<QLineEdit>(w, QStringLiteral("txtKeyword_%1").arg(c.row));
     kw->clear();
     kw->insert(c.keyword); // as typed (key clicks cannot carry Chinese text)
 }
 
+// A column of the grid, sorted: these checks are about which rows a query finds, not their order.
 QStringList column(const Grid* g, int col) {
-    QStringList out;
-    for (int r = 1; r < g->Rows(); ++r)
-        out << g->TextMatrix(r, col);
+    QStringList out = gui::column(*g, col);
     out.sort();
     return out;
 }

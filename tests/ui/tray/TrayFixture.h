@@ -11,8 +11,6 @@
 #include "tray/ui/frmSystray.h"
 #include "ui/main/mdiTobrin.h"
 
-#include <QDir>
-#include <QFile>
 #include <QtTest>
 
 struct TrayFixture {
@@ -20,11 +18,7 @@ struct TrayFixture {
         AppSettings = AppSettingsRecord();
         QVERIFY2(home.ok(), "init tool");
         QVERIFY(home.raw(QStringLiteral("DELETE FROM [节日]")));
-        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("wave")));
-        for (const char* name : {"Cuckoo.wav", "Notify.wav", "Del.wav"}) {
-            QFile f(home.file(QStringLiteral("wave/") + QLatin1String(name)));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-        }
+        QVERIFY(home.makeWaveFiles());
     }
     ~TrayFixture() {
         delete frmSystray::instance();

@@ -2,6 +2,8 @@
 
 #include "core/Database.h"
 #include "core/modDBCommand.h"
+#include "tests/support/DbRows.h"
+#include "tests/support/gui/Gui.h"
 #include "tray/ui/TrayMenu.h"
 
 #include <QCheckBox>
@@ -17,28 +19,28 @@ struct OptionFixture : TrayFixture {
         : TrayFixture(now) {
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     }
-    ~OptionFixture() { qunsetenv("XDG_CONFIG_HOME"); }
+    // Back to the test program's own temporary folder, not to the real user's.
+    ~OptionFixture() { qputenv("XDG_CONFIG_HOME", savedConfig); }
     frmOption* open() {
         window = frmOption::showWindow();
         return window;
     }
-    QCheckBox* check(const char* name) const { return window->findChild<QCheckBox*>(QLatin1String(name)); }
-    QComboBox* list(const char* name) const { return window->findChild<QComboBox*>(QLatin1String(name)); }
-    void save() const { window->findChild<QPushButton*>(QStringLiteral("cmdSave"))->click(); }
+    QCheckBox* check(const char* name) const { return gui::need<QCheckBox>(window, name); }
+    QComboBox* list(const char* name) const { return gui::need<QComboBox>(window, name); }
+    void save() const { gui::need<QPushButton>(window, QStringLiteral("cmdSave"))->click(); }
     bool stillOpen() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return frmOption::current() && frmOption::current()->isVisible();
     }
     QVariant column(const QString& name) const {
-        QString message;
-        RecordsetPtr rs = ExecuteSql(QStringLiteral("select * from [参数设置]"), message);
-        return rs && !rs->Eof() ? rs->Value(name) : QVariant();
+        return db::value(QStringLiteral("select [%1] from [参数设置]").arg(name));
     }
     QString entry() const {
         QFile f(config.filePath(QStringLiteral("autostart/tobrin.desktop")));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
     QTemporaryDir config;
     frmOption* window = nullptr;
 };

@@ -11,20 +11,21 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 using namespace fixture;
+using namespace gui;
 
 namespace {
 const QDate kToday(2026, 12, 10);
 
 QString companyName(int id) {
-    QString msg;
-    auto rs = ExecuteSql(
-        QStringLiteral("select [企业名称] from [企业] where [企业编号]=") + QString::number(id), msg);
-    return rs && rs->RecordCount() == 1 ? rs->Value(0).toString() : QString();
+    return db::value(QStringLiteral("select [企业名称] from [企业] where [企业编号]=%1").arg(id)).toString();
 }
 
 // The persons and work dates a save needs, set as the pickers would.
@@ -93,8 +94,8 @@ void TestVisitForms::roadOfOneAppointment() {
         click(d, QStringLiteral("cmdSelLinkMan_2"));
         click(d, QStringLiteral("cmdSelLinkMan_0"));
         click(d, QStringLiteral("cmdSelLinkMan_0"));
-        get<QComboBox>(d, QStringLiteral("cboImportant"))->setCurrentIndex(2);
-        get<QComboBox>(d, QStringLiteral("cboRemind"))->setCurrentIndex(0);
+        need<QComboBox>(d, QStringLiteral("cboImportant"))->setCurrentIndex(2);
+        need<QComboBox>(d, QStringLiteral("cboRemind"))->setCurrentIndex(0);
         QVERIFY(pickDate(d, QStringLiteral("dpVisitStart"), QDate(2026, 12, 14)));
         QVERIFY(pickDate(d, QStringLiteral("dpVisitEnd"), QDate(2026, 12, 15)));
         QVERIFY(pickDate(d, QStringLiteral("dpRemindStart"), QDate(2026, 12, 8)));
@@ -168,7 +169,7 @@ void TestVisitForms::addDefaults() {
     for (const char* box : {"txtVisitStart", "txtVisitEnd", "txtRemindStart", "txtRemindEnd"})
         QVERIFY2(text(form, QString::fromLatin1(box)).isEmpty(), box);
     for (const char* dp : {"dpRecord", "dpVisitStart", "dpVisitEnd", "dpRemindStart", "dpRemindEnd"})
-        QCOMPARE(get<VisitUi::DatePicker>(form, QString::fromLatin1(dp))->date(), kToday);
+        QCOMPARE(need<VisitUi::DatePicker>(form, QString::fromLatin1(dp))->date(), kToday);
     QVERIFY(!form.IsDirty);
 
     // The edit form fills no date box of its own.
@@ -329,7 +330,7 @@ void TestVisitForms::typingLimits() {
     else
         form = std::make_unique<frmAddVisit>();
     form->show();
-    QWidget* box = get<QWidget>(*form, field);
+    QWidget* box = need<QWidget>(*form, field);
     QVERIFY(box);
 
     // Typing stops at the limit, one character at a time and a multi-character key alike.
@@ -366,7 +367,7 @@ void TestVisitForms::pastedTextIsCut() {
     frmAddVisit form;
     form.show();
     QApplication::clipboard()->setText(QString(60, QLatin1Char('p')));
-    auto* intent = get<QLineEdit>(form, QStringLiteral("txtIntent"));
+    auto* intent = need<QLineEdit>(form, QStringLiteral("txtIntent"));
     intent->setText(QStringLiteral("0123456789"));
     intent->setCursorPosition(5);
     QTest::keyClick(intent, Qt::Key_V, Qt::ControlModifier);
@@ -394,7 +395,7 @@ void TestVisitForms::pastedTextIsCut() {
     QCOMPARE(intent->text(), QStringLiteral("0123456789") + QString(40, QLatin1Char('p')));
 
     QApplication::clipboard()->setText(QString(300, QLatin1Char('q')));
-    auto* note = get<QPlainTextEdit>(form, QStringLiteral("txtNote"));
+    auto* note = need<QPlainTextEdit>(form, QStringLiteral("txtNote"));
     note->setFocus();
     note->paste();
     QCOMPARE(note->toPlainText(), QString(255, QLatin1Char('q')));
@@ -473,7 +474,7 @@ void TestVisitForms::personPickerFilter() {
     }
     QStringList listed;
     prompt.onDialog([&](QDialog& d) {
-        Grid* g = get<Grid>(d, QStringLiteral("grdLinkMan"));
+        Grid* g = need<Grid>(d, QStringLiteral("grdLinkMan"));
         for (int r = 1; g && r < g->Rows(); ++r)
             listed << g->TextMatrix(r, 18);
         click(d, QStringLiteral("cmdCancel"));
@@ -504,7 +505,7 @@ void TestVisitForms::implementersInPickedOrder() {
     QVERIFY(prompt.allUsed());
     QCOMPARE(text(form, QStringLiteral("txtVisitor")), QStringList({a, b, c, a}).join(QLatin1Char('/')));
     // The implementers button keeps the focus for the next name.
-    QCOMPARE(form.focusWidget(), get<QWidget>(form, QStringLiteral("cmdSelLinkMan_0")));
+    QCOMPARE(form.focusWidget(), need<QWidget>(form, QStringLiteral("cmdSelLinkMan_0")));
 }
 
 void TestVisitForms::editSavesItsRow() {

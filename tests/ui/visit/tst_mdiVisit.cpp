@@ -13,9 +13,11 @@
 #include "ui/visit/mdiVisit.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QMdiArea>
 
 using namespace fixture;
+using namespace gui;
 
 namespace {
 const QString kAll = QStringLiteral("1,2,3,4,5,6");
@@ -26,12 +28,6 @@ mdiVisit* openList() {
     WireMainMenu(*main);
     main->action(QStringLiteral("mnuVisitList"))->trigger();
     return main->child<mdiVisit>();
-}
-
-void selectKey(Grid& g, const QString& key) {
-    for (int r = 1; r < g.Rows(); ++r)
-        if (g.TextMatrix(r, 0) == key)
-            g.SetRow(r);
 }
 } // namespace
 
@@ -75,7 +71,7 @@ void TestVisitList::opensWithAllVisits() {
     QCOMPARE(w->windowTitle(), QStringLiteral("拜访日程记录"));
     QCOMPARE(keys(w->grid()), kAll);
     QCOMPARE(w->grid().Cols(), 17);
-    auto* item = get<QComboBox>(*w, QStringLiteral("cboQueryItem"));
+    auto* item = need<QComboBox>(*w, QStringLiteral("cboQueryItem"));
     QStringList items;
     for (int i = 0; i < item->count(); ++i)
         items << item->itemText(i);
@@ -83,7 +79,7 @@ void TestVisitList::opensWithAllVisits() {
     QCOMPARE(item->currentText(), QString());
     for (int i = 0; i < 2; ++i) {
         QVERIFY(text(*w, QStringLiteral("txtDayQuery_%1").arg(i)).isEmpty());
-        QCOMPARE(get<VisitUi::DatePicker>(*w, QStringLiteral("dpQuery_%1").arg(i))->date(), QDate(2026, 8, 20));
+        QCOMPARE(need<VisitUi::DatePicker>(*w, QStringLiteral("dpQuery_%1").arg(i))->date(), QDate(2026, 8, 20));
     }
     QVERIFY(prompt.records.isEmpty());
     // The other visit menu items bring up the same window.
@@ -164,7 +160,7 @@ void TestVisitList::query() {
         QCOMPARE(text(*w, QStringLiteral("txtDayQuery_0")), DateText::format(from));
         QCOMPARE(text(*w, QStringLiteral("txtDayQuery_1")), DateText::format(to));
     }
-    auto* items = get<QComboBox>(*w, QStringLiteral("cboQueryItem"));
+    auto* items = need<QComboBox>(*w, QStringLiteral("cboQueryItem"));
     items->setCurrentIndex(items->findText(item));
     type(*w, QStringLiteral("txtKeyword"), keyword);
     QCOMPARE(text(*w, QStringLiteral("txtKeyword")), keyword);
@@ -191,7 +187,7 @@ void TestVisitList::rangeBoxesFillTogether() {
         mdiVisit* w = openList();
         QVERIFY(pickDate(*w, QStringLiteral("dpQuery_1"), QDate(2026, 8, 15)));
         QCOMPARE(text(*w, QStringLiteral("txtDayQuery_0")), QStringLiteral("2026-08-15"));
-        auto* items = get<QComboBox>(*w, QStringLiteral("cboQueryItem"));
+        auto* items = need<QComboBox>(*w, QStringLiteral("cboQueryItem"));
         items->setCurrentIndex(items->findText(QStringLiteral("受访人")));
         type(*w, QStringLiteral("txtKeyword"), QStringLiteral("张三"));
         click(*w, QStringLiteral("cmdQuery"));
@@ -204,7 +200,7 @@ void TestVisitList::rangeBoxesFillTogether() {
         mdiVisit* w = openList();
         QVERIFY(pickDate(*w, QStringLiteral("dpQuery_0"), QDate(2026, 8, 1)));
         QCOMPARE(text(*w, QStringLiteral("txtDayQuery_1")), QStringLiteral("2026-08-20"));
-        auto* items = get<QComboBox>(*w, QStringLiteral("cboQueryItem"));
+        auto* items = need<QComboBox>(*w, QStringLiteral("cboQueryItem"));
         items->setCurrentIndex(items->findText(QStringLiteral("受访人")));
         type(*w, QStringLiteral("txtKeyword"), QStringLiteral("张三"));
         click(*w, QStringLiteral("cmdQuery"));
@@ -220,7 +216,7 @@ void TestVisitList::clearButtonKeepsRange() {
     FakePrompt prompt;
     mdiVisit* w = openList();
     QVERIFY(pickDate(*w, QStringLiteral("dpQuery_0"), QDate(2026, 8, 1)));
-    auto* items = get<QComboBox>(*w, QStringLiteral("cboQueryItem"));
+    auto* items = need<QComboBox>(*w, QStringLiteral("cboQueryItem"));
     items->setCurrentIndex(3);
     type(*w, QStringLiteral("txtKeyword"), QStringLiteral("abc"));
     // Typed keys never change the query item.
@@ -270,7 +266,7 @@ void TestVisitList::deleteVisit() {
     click(*w, QStringLiteral("cmdDelVisit"));
     QVERIFY(prompt.records.isEmpty());
 
-    selectKey(w->grid(), QStringLiteral("2"));
+    w->grid().SetRow(rowOf(w->grid(), 0, QStringLiteral("2")));
     if (!fixture.isEmpty())
         QVERIFY(home.raw(fixture));
     prompt.answer(confirm ? Prompt::Answer::Ok : Prompt::Answer::Cancel);
@@ -310,12 +306,12 @@ void TestVisitList::editFromGrid() {
     click(*w, QStringLiteral("cmdEditVisit"));
     QVERIFY(prompt.records.isEmpty());
 
-    auto* items = get<QComboBox>(*w, QStringLiteral("cboQueryItem"));
+    auto* items = need<QComboBox>(*w, QStringLiteral("cboQueryItem"));
     items->setCurrentIndex(items->findText(QStringLiteral("受访人")));
     type(*w, QStringLiteral("txtKeyword"), QStringLiteral("张三"));
     click(*w, QStringLiteral("cmdQuery"));
     QCOMPARE(keys(w->grid()), QStringLiteral("1,2"));
-    selectKey(w->grid(), QStringLiteral("2"));
+    w->grid().SetRow(rowOf(w->grid(), 0, QStringLiteral("2")));
     const char* const boxes[] = {"txtVisited",   "txtLinkMan_0", "txtVisit",    "txtVisitor",  "txtLinkMan_1",
                                  "txtRecord",    "cboOver",      "cboImportant", "txtVisitStart", "txtVisitEnd",
                                  "cboRemind",    "txtRemindStart", "txtRemindEnd", "txtIntent", "txtProject",
@@ -476,11 +472,11 @@ void TestVisitList::layoutKeepsButtonsBottomRight() {
     QVERIFY(w.width() >= 9700 / 15 && w.height() >= 4500 / 15);
     w.resize(1000, 600);
     QCoreApplication::processEvents();
-    const QWidget* grid = get<QWidget>(w, QStringLiteral("grdVisitList"));
+    const QWidget* grid = need<QWidget>(w, QStringLiteral("grdVisitList"));
     QStringList order;
     int lastRight = 0;
     for (const char* name : {"cmdAddVisit", "cmdEditVisit", "cmdDelVisit", "cmdVisitOut"}) {
-        const QWidget* b = get<QWidget>(w, QString::fromLatin1(name));
+        const QWidget* b = need<QWidget>(w, QString::fromLatin1(name));
         QVERIFY(b->geometry().left() > lastRight);
         QVERIFY(b->geometry().top() > grid->geometry().bottom());
         lastRight = b->geometry().right();
