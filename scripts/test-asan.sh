@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTOBRIN_SANITIZE=ON
 mapfile -t logic < "$root/build-asan/logic-tests.txt"
-windows=(tray_Exit tray_frmSystray export_frmToExcel)
+windows=(ui_tray_TrayExit ui_tray_frmSystray export_frmToExcel)
 tests=("${logic[@]}" "${windows[@]}")
 cmake --build "$root/build-asan" -j2 --target tobrin-initdb "${tests[@]}"
 export QT_QPA_PLATFORM=offscreen

@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cmake -S "$root" -B "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOBRIN_TSAN=ON
-tests=(tray_ReminderScanner tray_frmSystray tray_Exit)
+tests=(tray_ReminderScanner ui_tray_frmSystray ui_tray_TrayExit)
 cmake --build "$root/build-tsan" -j2 --target tobrin-initdb "${tests[@]}"
 export QT_QPA_PLATFORM=offscreen
 # The fixtures start the init tool (a fork) once workers have run; only races count here.

@@ -123,4 +123,4 @@ void TestGrid::shape() {
 }
 
 QTEST_MAIN(TestGrid)
-#include "test_grid.moc"
+#include "tst_Grid.moc"

@@ -364,4 +364,4 @@ void TestDatabase::transactionEnds() {
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)
-#include "test_database.moc"
+#include "tst_Database.moc"

@@ -204,4 +204,4 @@ void TestHelpers::programFolder() {
 }
 
 QTEST_GUILESS_MAIN(TestHelpers)
-#include "test_helpers.moc"
+#include "tst_Helpers.moc"

@@ -57,4 +57,4 @@ void TestReload::listsReloadAfterRestore() {
 }
 
 QTEST_MAIN(TestReload)
-#include "test_reload_after_replace.moc"
+#include "tst_ReloadAfterReplace.moc"

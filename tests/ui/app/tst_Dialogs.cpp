@@ -162,4 +162,4 @@ void TestDialogs::atDefaultSize() {
 }
 
 QTEST_MAIN(TestDialogs)
-#include "test_dialogs.moc"
+#include "tst_Dialogs.moc"

@@ -295,4 +295,4 @@ void TestStartup::unreadableDatabase() {
 }
 
 QTEST_MAIN(TestStartup)
-#include "test_startup.moc"
+#include "tst_Startup.moc"

@@ -274,4 +274,4 @@ void TestUpgrade::compactKeepsAddedTablesAndVersion() {
 }
 
 QTEST_MAIN(TestUpgrade)
-#include "test_upgrade.moc"
+#include "tst_Upgrade.moc"

@@ -622,4 +622,4 @@ void TestMaintenance::staleTemporariesGoFirst() {
 }
 
 QTEST_MAIN(TestMaintenance)
-#include "test_maintenance.moc"
+#include "tst_Maintenance.moc"

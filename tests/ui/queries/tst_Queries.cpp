@@ -213,4 +213,4 @@ void TestQueries::closesWithItsFrame() {
 }
 
 QTEST_MAIN(TestQueries)
-#include "test_queries.moc"
+#include "tst_Queries.moc"

@@ -189,4 +189,4 @@ void TestMainWindow::backgroundDateLine() {
 }
 
 QTEST_MAIN(TestMainWindow)
-#include "test_mainwindow.moc"
+#include "tst_MainWindow.moc"
