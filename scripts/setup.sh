@@ -10,6 +10,7 @@ packages=(
   libime-bin libime-data
   fonts-noto-cjk xvfb xauth
   openssl python3 python3-openpyxl unzip
+  clang-format git
 )
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi

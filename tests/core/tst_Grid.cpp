@@ -3,8 +3,8 @@
 #include "core/ui/FillGrid.h"
 #include "core/ui/Grid.h"
 #include "core/ui/Painting.h"
-#include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/gui/FakePrompt.h"
 
 #include <QImage>
 #include <QWidget>
@@ -100,7 +100,8 @@ void TestGrid::shape_data() {
     QTest::addColumn<int>("visible");
     QTest::addColumn<bool>("masked");
     QTest::newRow("frame of key colour") << QByteArray("\x07\x01\x01\x07\x07\x02\x07\x07", 8) << 3 << true;
-    QTest::newRow("all key: stays unshaped") << QByteArray("\x05\x05\x05\x05\x05\x05\x05\x05", 8) << 0 << false;
+    QTest::newRow("all key: stays unshaped")
+        << QByteArray("\x05\x05\x05\x05\x05\x05\x05\x05", 8) << 0 << false;
 }
 
 void TestGrid::shape() {

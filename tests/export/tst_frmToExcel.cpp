@@ -3,10 +3,10 @@
 #include "export/ui/ExportMenu.h"
 #include "export/ui/frmToExcel.h"
 #include "tests/export/XlsxRead.h"
-#include "tests/support/gui/FakePrompt.h"
 #include "tests/support/DbRows.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/gui/FakePrompt.h"
 #include "tests/support/gui/Gui.h"
 #include "ui/main/mdiTobrin.h"
 
@@ -274,7 +274,9 @@ void tst_frmToExcel::counterButtonsAndStop() {
         {1},
         second,
         [&](frmToExcel& w) { last = gui::text(w, "Label6"); },
-        [](frmToExcel& w) { QCOMPARE(gui::text(w, "Label5"), QStringLiteral("目标 Excel 文件已经输出完毕。")); }}
+        [](frmToExcel& w) {
+            QCOMPARE(gui::text(w, "Label5"), QStringLiteral("目标 Excel 文件已经输出完毕。"));
+        }}
         .go();
     book = ReadXlsx(second, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -538,7 +540,11 @@ void tst_frmToExcel::nameShownAsWritten() {
     auto place = [&](QString s) { return s.replace("@home", home->path()).replace("@docs", docs); };
     written = place(written);
     QString shown;
-    Run{*prompt, {1}, place(typed), {}, [&](frmToExcel& w) { shown = gui::need<QLineEdit>(w, "txtFile")->text(); }}
+    Run{*prompt,
+        {1},
+        place(typed),
+        {},
+        [&](frmToExcel& w) { shown = gui::need<QLineEdit>(w, "txtFile")->text(); }}
         .go();
     QCOMPARE(shown, written);
     QString error;

@@ -17,7 +17,10 @@ template <class R> R with(R r, const QStringList& changes) {
     for (const QString& c : changes) {
         const int eq = c.indexOf(QLatin1Char('='));
         const QString value = c.mid(eq + 1);
-        [&] { QVERIFY2(r.setValue(c.left(eq), value == QLatin1String("<null>") ? Text() : Text(value)), qPrintable(c)); }();
+        [&] {
+            QVERIFY2(r.setValue(c.left(eq), value == QLatin1String("<null>") ? Text() : Text(value)),
+                     qPrintable(c));
+        }();
     }
     return r;
 }
@@ -42,10 +45,14 @@ void TestRecordChecks::refused_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("company name null") << "企业" << QStringList{"企业名称=<null>"} << "企业名称" << kCompanyRequired;
-    QTest::newRow("company name spaces") << "企业" << QStringList{"企业名称=   "} << "企业名称" << kCompanyRequired;
-    QTest::newRow("company initials empty") << "企业" << QStringList{"名称首拼= "} << "名称首拼" << kCompanyRequired;
-    QTest::newRow("company kind empty") << "企业" << QStringList{"企业性质="} << "企业性质" << kCompanyRequired;
+    QTest::newRow("company name null")
+        << "企业" << QStringList{"企业名称=<null>"} << "企业名称" << kCompanyRequired;
+    QTest::newRow("company name spaces")
+        << "企业" << QStringList{"企业名称=   "} << "企业名称" << kCompanyRequired;
+    QTest::newRow("company initials empty")
+        << "企业" << QStringList{"名称首拼= "} << "名称首拼" << kCompanyRequired;
+    QTest::newRow("company kind empty")
+        << "企业" << QStringList{"企业性质="} << "企业性质" << kCompanyRequired;
     QTest::newRow("company industry null")
         << "企业" << QStringList{"企业行业=<null>"} << "企业行业" << kCompanyRequired;
     QTest::newRow("company first of several")
@@ -60,10 +67,12 @@ void TestRecordChecks::refused_data() {
         << "联系人" << QStringList{"姓名=<null>"} << "姓名" << QStringLiteral("请填写姓名后再保存！");
     QTest::newRow("contact bad birthday")
         << "联系人" << QStringList{"生日= 1990-02-30 "} << "生日"
-        << QStringLiteral("生日“1990-02-30”不是一个有效的日期，请按 yyyy-MM-dd 填写（例如 1990-02-28），或者清空它。");
+        << QStringLiteral(
+               "生日“1990-02-30”不是一个有效的日期，请按 yyyy-MM-dd 填写（例如 1990-02-28），或者清空它。");
     QTest::newRow("contact birthday words")
         << "联系人" << QStringList{"生日=明天"} << "生日"
-        << QStringLiteral("生日“明天”不是一个有效的日期，请按 yyyy-MM-dd 填写（例如 1990-02-28），或者清空它。");
+        << QStringLiteral(
+               "生日“明天”不是一个有效的日期，请按 yyyy-MM-dd 填写（例如 1990-02-28），或者清空它。");
     QTest::newRow("contact company number")
         << "联系人" << QStringList{"企业编号=12a"} << "企业编号"
         << QStringLiteral("所属单位的编号“12a”不是数字，请重新选择所属单位。");
@@ -80,12 +89,15 @@ void TestRecordChecks::refused_data() {
         << "拜访" << QStringList{"实施人员=", "责任人="} << "责任人" << kVisitPersons;
     QTest::newRow("visit persons before dates")
         << "拜访" << QStringList{"实施人员=", "工作开始时间="} << "实施人员" << kVisitPersons;
-    QTest::newRow("visit work start") << "拜访" << QStringList{"工作开始时间="} << "工作开始时间" << kVisitDates;
-    QTest::newRow("visit work end") << "拜访" << QStringList{"工作结束时间=<null>"} << "工作结束时间" << kVisitDates;
+    QTest::newRow("visit work start")
+        << "拜访" << QStringList{"工作开始时间="} << "工作开始时间" << kVisitDates;
+    QTest::newRow("visit work end") << "拜访" << QStringList{"工作结束时间=<null>"} << "工作结束时间"
+                                    << kVisitDates;
     QTest::newRow("visit remind start")
-        << "拜访" << QStringList{"需要提醒=需要提醒", "结束提醒时间=2026-03-01"} << "开始提醒时间" << kVisitRemind;
-    QTest::newRow("visit remind end")
-        << "拜访" << QStringList{"需要提醒=需要提醒", "开始提醒时间=2026-03-01"} << "结束提醒时间" << kVisitRemind;
+        << "拜访" << QStringList{"需要提醒=需要提醒", "结束提醒时间=2026-03-01"} << "开始提醒时间"
+        << kVisitRemind;
+    QTest::newRow("visit remind end") << "拜访" << QStringList{"需要提醒=需要提醒", "开始提醒时间=2026-03-01"}
+                                      << "结束提醒时间" << kVisitRemind;
     QTest::newRow("visit bad record date")
         << "拜访" << QStringList{"登记时间=2026-13-01"} << "登记时间"
         << QStringLiteral("登记时间“2026-13-01”不是有效的日期，请用右边的按钮选择日期。");
@@ -124,26 +136,41 @@ void TestRecordChecks::accepted_data() {
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("stored"); // "<null>" for Null
 
-    QTest::newRow("company trimmed") << "企业" << QStringList{"企业名称=  北京 华信 \n"} << "企业名称" << "北京 华信";
-    QTest::newRow("company kind not listed") << "企业" << QStringList{"企业性质=外星企业"} << "企业性质" << "外星企业";
-    QTest::newRow("company optional empty kept") << "企业" << QStringList{"企业传真="} << "企业传真" << "";
-    QTest::newRow("company optional spaces become empty") << "企业" << QStringList{"企业传真=  "} << "企业传真" << "";
-    QTest::newRow("company optional null kept") << "企业" << QStringList{"企业传真=<null>"} << "企业传真" << "<null>";
-    QTest::newRow("contact birthday short form") << "联系人" << QStringList{"生日=2026-8-1"} << "生日" << "2026-08-01";
-    QTest::newRow("contact birthday slashes") << "联系人" << QStringList{"生日= 1990/2/28 "} << "生日" << "1990-02-28";
-    QTest::newRow("contact birthday empty is null") << "联系人" << QStringList{"生日= "} << "生日" << "<null>";
-    QTest::newRow("contact company number") << "联系人" << QStringList{"企业编号= 007 "} << "企业编号" << "7";
+    QTest::newRow("company trimmed") << "企业" << QStringList{"企业名称=  北京 华信 \n"} << "企业名称"
+                                     << "北京 华信";
+    QTest::newRow("company kind not listed") << "企业" << QStringList{"企业性质=外星企业"} << "企业性质"
+                                             << "外星企业";
+    QTest::newRow("company optional empty kept") << "企业" << QStringList{"企业传真="} << "企业传真"
+                                                 << "";
+    QTest::newRow("company optional spaces become empty")
+        << "企业" << QStringList{"企业传真=  "} << "企业传真"
+        << "";
+    QTest::newRow("company optional null kept") << "企业" << QStringList{"企业传真=<null>"} << "企业传真"
+                                                << "<null>";
+    QTest::newRow("contact birthday short form") << "联系人" << QStringList{"生日=2026-8-1"} << "生日"
+                                                 << "2026-08-01";
+    QTest::newRow("contact birthday slashes") << "联系人" << QStringList{"生日= 1990/2/28 "} << "生日"
+                                              << "1990-02-28";
+    QTest::newRow("contact birthday empty is null") << "联系人" << QStringList{"生日= "} << "生日"
+                                                    << "<null>";
+    QTest::newRow("contact company number") << "联系人" << QStringList{"企业编号= 007 "} << "企业编号"
+                                            << "7";
     QTest::newRow("contact company number empty is null")
-        << "联系人" << QStringList{"企业编号="} << "企业编号" << "<null>";
-    QTest::newRow("contact kind not listed") << "联系人" << QStringList{"性质=老朋友"} << "性质" << "老朋友";
-    QTest::newRow("contact note trimmed") << "联系人" << QStringList{"备注=\n 多行\n备注 \n"} << "备注" << "多行\n备注";
+        << "联系人" << QStringList{"企业编号="} << "企业编号"
+        << "<null>";
+    QTest::newRow("contact kind not listed") << "联系人" << QStringList{"性质=老朋友"} << "性质"
+                                             << "老朋友";
+    QTest::newRow("contact note trimmed") << "联系人" << QStringList{"备注=\n 多行\n备注 \n"} << "备注"
+                                          << "多行\n备注";
     QTest::newRow("visit list texts kept") << "拜访" << QStringList{"重要程度=非常非常重要"} << "重要程度"
                                            << "非常非常重要";
     QTest::newRow("visit reminder with dates")
         << "拜访" << QStringList{"需要提醒=需要提醒", "开始提醒时间=2026-2-27", "结束提醒时间=2026-02-28"}
-        << "开始提醒时间" << "2026-02-27";
-    QTest::newRow("visit no reminder needs no dates") << "拜访" << QStringList{"需要提醒=不需提醒"} << "开始提醒时间"
-                                                      << "<null>";
+        << "开始提醒时间"
+        << "2026-02-27";
+    QTest::newRow("visit no reminder needs no dates")
+        << "拜访" << QStringList{"需要提醒=不需提醒"} << "开始提醒时间"
+        << "<null>";
     QTest::newRow("visit surrogate pair kept")
         << "拜访" << QStringList{QStringLiteral("拜访事项=😀")} << "拜访事项" << QStringLiteral("😀");
 }
@@ -205,12 +232,18 @@ void TestRecordChecks::implementerIsAWholeName_data() {
     QTest::addColumn<QString>("implementers");
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("member");
-    QTest::newRow("first") << "张三/李四" << "张三" << true;
-    QTest::newRow("last") << "张三/李四" << "李四" << true;
-    QTest::newRow("only") << "张三" << "张三" << true;
-    QTest::newRow("part of a name") << "张三丰/李四" << "张三" << false;
-    QTest::newRow("longer than a name") << "张三/李四" << "张三/李" << false;
-    QTest::newRow("wildcard is plain") << "张三/李四" << "%" << false;
+    QTest::newRow("first") << "张三/李四"
+                           << "张三" << true;
+    QTest::newRow("last") << "张三/李四"
+                          << "李四" << true;
+    QTest::newRow("only") << "张三"
+                          << "张三" << true;
+    QTest::newRow("part of a name") << "张三丰/李四"
+                                    << "张三" << false;
+    QTest::newRow("longer than a name") << "张三/李四"
+                                        << "张三/李" << false;
+    QTest::newRow("wildcard is plain") << "张三/李四"
+                                       << "%" << false;
 }
 
 void TestRecordChecks::implementerIsAWholeName() {

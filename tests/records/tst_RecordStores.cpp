@@ -26,12 +26,9 @@ template <class R> std::optional<R> roundTrip(R r, int column, const Text& value
 }
 
 QStringList hostileTexts() {
-    return {QStringLiteral("O'Brien \"引号\" ''; DROP TABLE [企业];--"),
-            QStringLiteral("100%_完成\\"),
-            QString(QStringLiteral("前")) + QChar(0) + QStringLiteral("后"),
-            QString(10000, QChar(0x4E2D)),
-            QStringLiteral("\u202E\u05D0\u05D1\u200F abc \u200E"),
-            QStringLiteral("[企业名称]")};
+    return {QStringLiteral("O'Brien \"引号\" ''; DROP TABLE [企业];--"),     QStringLiteral("100%_完成\\"),
+            QString(QStringLiteral("前")) + QChar(0) + QStringLiteral("后"), QString(10000, QChar(0x4E2D)),
+            QStringLiteral("\u202E\u05D0\u05D1\u200F abc \u200E"),           QStringLiteral("[企业名称]")};
 }
 
 int count(const QString& table) {
@@ -67,22 +64,23 @@ void TestRecordStores::nullAndEmptyPerColumn_data() {
     QTest::addColumn<QString>("table");
     QTest::addColumn<int>("column");
     QTest::addColumn<bool>("null");
-    const std::pair<QString, const Table*> tables[] = {{QStringLiteral("企业"), &CompanyRecord::definition()},
-                                                      {QStringLiteral("联系人"), &ContactRecord::definition()},
-                                                      {QStringLiteral("拜访"), &VisitRecord::definition()}};
+    const std::pair<QString, const Table*> tables[] = {
+        {QStringLiteral("企业"), &CompanyRecord::definition()},
+        {QStringLiteral("联系人"), &ContactRecord::definition()},
+        {QStringLiteral("拜访"), &VisitRecord::definition()}};
     // Required columns and initials (made from the name when Null) cannot be either.
-    const QStringList skip = {QStringLiteral("企业名称"),     QStringLiteral("名称首拼"),
-                              QStringLiteral("企业性质"),     QStringLiteral("企业行业"),
-                              QStringLiteral("姓名"),         QStringLiteral("姓名首拼"),
-                              QStringLiteral("受访人"),       QStringLiteral("责任人"),
-                              QStringLiteral("实施人员"),     QStringLiteral("工作开始时间"),
-                              QStringLiteral("工作结束时间")};
+    const QStringList skip = {
+        QStringLiteral("企业名称"),     QStringLiteral("名称首拼"),    QStringLiteral("企业性质"),
+        QStringLiteral("企业行业"),     QStringLiteral("姓名"),        QStringLiteral("姓名首拼"),
+        QStringLiteral("受访人"),       QStringLiteral("责任人"),      QStringLiteral("实施人员"),
+        QStringLiteral("工作开始时间"), QStringLiteral("工作结束时间")};
     for (const auto& [name, t] : tables) {
         for (int c = 0; c < t->columns.size(); ++c) {
             if (skip.contains(t->columns[c]))
                 continue;
             for (bool null : {true, false})
-                QTest::addRow("%s %s %s", qPrintable(name), qPrintable(t->columns[c]), null ? "null" : "empty")
+                QTest::addRow("%s %s %s", qPrintable(name), qPrintable(t->columns[c]),
+                              null ? "null" : "empty")
                     << name << c << null;
         }
     }
@@ -119,7 +117,8 @@ void TestRecordStores::nullAndEmptyPerColumn() {
 void TestRecordStores::hostileTextRoundTrip_data() {
     QTest::addColumn<QString>("text");
     const QStringList texts = hostileTexts();
-    const char* names[] = {"quotes", "like wildcards", "nul inside", "10000 characters", "rtl marks", "brackets"};
+    const char* names[] = {"quotes",           "like wildcards", "nul inside",
+                           "10000 characters", "rtl marks",      "brackets"};
     for (int i = 0; i < texts.size(); ++i)
         QTest::newRow(names[i]) << texts[i];
 }
@@ -144,7 +143,8 @@ void TestRecordStores::hostileTextRoundTrip() {
         companies.list({{{QStringLiteral("企业名称"), Condition::Equals, text.trimmed()}}, false, {}});
     QCOMPARE(byName.size(), 1);
     QCOMPARE(byName[0].key(), w.key);
-    const auto containing = companies.list({{{QStringLiteral("经营范围"), Condition::Contains, text.trimmed()}}, false, {}});
+    const auto containing =
+        companies.list({{{QStringLiteral("经营范围"), Condition::Contains, text.trimmed()}}, false, {}});
     QCOMPARE(containing.size(), 1);
 
     ContactRecord p = validContact(text);
@@ -244,7 +244,8 @@ void TestRecordStores::listFilters() {
              QStringList{QStringLiteral("甲公司")});
     QCOMPARE(names(store.list({{{fax, Condition::Equals, std::nullopt}}, false, {}})),
              (QStringList{QStringLiteral("乙_公司"), QStringLiteral("丙公司")}));
-    QCOMPARE(names(store.list({{{QStringLiteral("企业名称"), Condition::Contains, QStringLiteral("_")}}, false, {}})),
+    QCOMPARE(names(store.list(
+                 {{{QStringLiteral("企业名称"), Condition::Contains, QStringLiteral("_")}}, false, {}})),
              QStringList{QStringLiteral("乙_公司")});
     QCOMPARE(names(store.list({{{QStringLiteral("企业性质"), Condition::Equals, QStringLiteral("私营企业")},
                                 {QStringLiteral("企业名称"), Condition::Contains, QStringLiteral("公司")}},
@@ -252,8 +253,10 @@ void TestRecordStores::listFilters() {
                                {}})),
              QStringList{QStringLiteral("丙公司")});
     QString error;
-    QVERIFY(store.list({{{QStringLiteral("没有的列"), Condition::Equals, QStringLiteral("x")}}, false, {}}, &error)
-                .isEmpty());
+    QVERIFY(
+        store
+            .list({{{QStringLiteral("没有的列"), Condition::Equals, QStringLiteral("x")}}, false, {}}, &error)
+            .isEmpty());
     QVERIFY(error.startsWith(QStringLiteral("查询错误: ")));
 }
 
@@ -271,7 +274,8 @@ void TestRecordStores::visitsOfContactByWholeName() {
     };
     const qint64 asVisited = add(QStringLiteral("张三"), QStringLiteral("甲"), QStringLiteral("乙"));
     const qint64 asResponsible = add(QStringLiteral("甲"), QStringLiteral("张三"), QStringLiteral("乙"));
-    const qint64 asImplementer = add(QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("李四/张三/王五"));
+    const qint64 asImplementer =
+        add(QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("李四/张三/王五"));
     add(QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("张三丰/李四"));
     add(QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("张%"));
     QList<qint64> keys;
@@ -286,8 +290,10 @@ void TestRecordStores::batchFailingAtThirdWritesNothing_data() {
     QTest::addColumn<bool>("byCheck");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("message");
-    QTest::newRow("check") << true << "企业行业" << "有*的项目为必填项目！";
-    QTest::newRow("engine") << false << "" << "查询错误: 拒绝第三家";
+    QTest::newRow("check") << true << "企业行业"
+                           << "有*的项目为必填项目！";
+    QTest::newRow("engine") << false << ""
+                            << "查询错误: 拒绝第三家";
 }
 
 void TestRecordStores::batchFailingAtThirdWritesNothing() {
@@ -299,8 +305,9 @@ void TestRecordStores::batchFailingAtThirdWritesNothing() {
     CompanyStore store;
     const WriteResult existing = store.insert(validCompany(QStringLiteral("已有")));
     QVERIFY(existing.ok);
-    QVERIFY(home.raw(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON [企业] WHEN NEW.[企业名称]='第三家' "
-                                    "BEGIN SELECT RAISE(ABORT, '拒绝第三家'); END;")));
+    QVERIFY(
+        home.raw(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON [企业] WHEN NEW.[企业名称]='第三家' "
+                                "BEGIN SELECT RAISE(ABORT, '拒绝第三家'); END;")));
     const QStringList names = {QStringLiteral("第一家"), QStringLiteral("第二家"), QStringLiteral("第三家"),
                                QStringLiteral("第四家"), QStringLiteral("第五家")};
     // An update before the failure is undone as well.
@@ -309,7 +316,8 @@ void TestRecordStores::batchFailingAtThirdWritesNothing() {
     QVector<CompanyStore::Write> writes;
     writes = {{CompanyStore::Op::Insert, validCompany(names[0])},
               {CompanyStore::Op::Update, changed},
-              {CompanyStore::Op::Insert, [&] {
+              {CompanyStore::Op::Insert,
+               [&] {
                    CompanyRecord r = validCompany(names[2]);
                    if (byCheck)
                        r.setIndustry(std::nullopt);
@@ -342,10 +350,14 @@ void TestRecordStores::rowDeletedBehindStore_data() {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("updateGone");
     QTest::addColumn<QString>("deleteGone"); // %1: the key
-    QTest::newRow("company") << "企业" << "查询错误: 记录已不存在" << "查询错误: 记录已不存在";
-    QTest::newRow("contact") << "联系人" << "这个联系人已经不在数据库中（可能已被删除），修改没有保存。"
+    QTest::newRow("company") << "企业"
+                             << "查询错误: 记录已不存在"
+                             << "查询错误: 记录已不存在";
+    QTest::newRow("contact") << "联系人"
+                             << "这个联系人已经不在数据库中（可能已被删除），修改没有保存。"
                              << "这个联系人已经不在数据库中（可能已被删除）。";
-    QTest::newRow("visit") << "拜访" << "查询错误: 编号为 %1 的拜访记录已不存在，无法保存。"
+    QTest::newRow("visit") << "拜访"
+                           << "查询错误: 编号为 %1 的拜访记录已不存在，无法保存。"
                            << "查询错误: 编号为 %1 的日程信息已不存在。";
 }
 
@@ -454,7 +466,8 @@ void TestRecordStores::classListsByKey() {
 
     const WriteResult renamed = store.rename(b.key, QStringLiteral("O'Neil 100%"));
     QVERIFY2(renamed.ok, qPrintable(renamed.message));
-    QCOMPARE(store.names().mid(before.size()), (QStringList{QStringLiteral("老客户"), QStringLiteral("O'Neil 100%")}));
+    QCOMPARE(store.names().mid(before.size()),
+             (QStringList{QStringLiteral("老客户"), QStringLiteral("O'Neil 100%")}));
 
     QCOMPARE(store.remove(a.key).status, DeleteStatus::Deleted);
     const DeleteResult gone = store.remove(a.key);

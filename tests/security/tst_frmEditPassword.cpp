@@ -5,9 +5,9 @@
 #include "security/PasswordCodec.h"
 #include "security/PasswordStore.h"
 #include "security/ui/frmEditPassword.h"
-#include "tests/support/gui/FakePrompt.h"
 #include "tests/security/StoredPassword.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/gui/FakePrompt.h"
 #include "ui/main/mdiTobrin.h"
 
 #include <QAction>
@@ -20,8 +20,6 @@
 using namespace passwords;
 
 namespace {
-
-
 
 struct Outcome {
     bool opened = false;

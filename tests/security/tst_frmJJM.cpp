@@ -392,7 +392,7 @@ void tst_frmJJM::wrongKeyKeepsExistingFile() {
 
     t.prompt.onDialog([&](QDialog& d) { gui::chooseFile(d, cipherPath); });
     t.prompt.onDialog([&](QDialog& d) { gui::chooseFile(d, QString()); }); // proposal: "data", which exists
-    t.prompt.answer(Prompt::Answer::Yes);                         // replace it
+    t.prompt.answer(Prompt::Answer::Yes);                                  // replace it
     t.click("cmdFileDecrypt");
     QCOMPARE(t.prompt.texts(),
              (QStringList{"data already exists.\nDo you want to replace it?",

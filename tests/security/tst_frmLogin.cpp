@@ -7,10 +7,10 @@
 #include "security/ui/SecurityMenu.h"
 #include "security/ui/frmJJM.h"
 #include "security/ui/frmLogin.h"
-#include "tests/support/FakeClock.h"
-#include "tests/support/gui/FakePrompt.h"
 #include "tests/security/StoredPassword.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/gui/FakePrompt.h"
 #include "ui/main/Startup.h"
 #include "ui/main/mdiTobrin.h"
 
@@ -31,7 +31,6 @@ const QString TooMany = QStringLiteral("你已经连续输入错误密码超过3
 const QString FirstUse = QStringLiteral("你是第一次使用本系统，请输入管理密码！");
 const QString FirstPrompt = QStringLiteral("请输入系统登陆密码:");
 const QString AgainPrompt = QStringLiteral("请再次输入密码");
-
 
 // The whole settings row, every column, to show that nothing was written.
 QVariantList settingsRow() {

@@ -2,8 +2,12 @@
 
 #include <QTest>
 
-MessagePrompt::MessagePrompt() { Prompt::install(this); }
-MessagePrompt::~MessagePrompt() { Prompt::install(nullptr); }
+MessagePrompt::MessagePrompt() {
+    Prompt::install(this);
+}
+MessagePrompt::~MessagePrompt() {
+    Prompt::install(nullptr);
+}
 
 QStringList MessagePrompt::texts() const {
     QStringList out;

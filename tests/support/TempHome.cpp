@@ -2,8 +2,8 @@
 
 #include "core/Database.h"
 #include "core/ProgramFolder.h"
-#include "core/SqlCipher.h"
 #include "core/Sound.h"
+#include "core/SqlCipher.h"
 #include "core/modDBCommand.h"
 
 #include <QDir>
@@ -21,10 +21,16 @@ TempHome::TempHome(Content content) {
     DbPath = db();
 }
 
-TempHome::~TempHome() { Database::closeShared(); }
+TempHome::~TempHome() {
+    Database::closeShared();
+}
 
-QString TempHome::db() const { return file(QStringLiteral("Tobrin.dat")); }
-QString TempHome::file(const QString& name) const { return QDir(m_dir.path()).filePath(name); }
+QString TempHome::db() const {
+    return file(QStringLiteral("Tobrin.dat"));
+}
+QString TempHome::file(const QString& name) const {
+    return QDir(m_dir.path()).filePath(name);
+}
 
 bool TempHome::initDb(const QString& home, bool demo, QString* error) {
     const QString tool = qEnvironmentVariable("TOBRIN_INITDB");

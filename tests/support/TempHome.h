@@ -26,4 +26,3 @@ private:
     QTemporaryDir m_dir;
     bool m_ok = false;
 };
-

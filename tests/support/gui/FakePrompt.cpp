@@ -4,7 +4,11 @@
 #include <QDialog>
 
 int FakePrompt::exec(QDialog& dialog) {
-    records.append({Record::Dialog, dialog.windowTitle(), {}, Prompt::Icon::None, Prompt::Buttons::Ok,
+    records.append({Record::Dialog,
+                    dialog.windowTitle(),
+                    {},
+                    Prompt::Icon::None,
+                    Prompt::Buttons::Ok,
                     dialog.objectName()});
     dialog.setResult(QDialog::Rejected);
     dialog.show();

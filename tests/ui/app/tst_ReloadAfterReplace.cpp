@@ -3,8 +3,8 @@
 #include "core/Maintenance.h"
 #include "core/ui/Grid.h"
 #include "tests/support/FakeClock.h"
-#include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/gui/FakePrompt.h"
 #include "ui/company/mdiCompany.h"
 #include "ui/contact/mdiLinkMan.h"
 #include "ui/main/mdiTobrin.h"
@@ -29,7 +29,8 @@ void TestReload::listsReloadAfterRestore() {
     mdiTobrin& w = *mdiTobrin::instance();
     WireMainMenu(w);
     // The backup to restore from holds one company, contact and visit more than the file now.
-    QVERIFY(home.raw("INSERT INTO [企业] ([企业名称],[名称首拼],[企业性质],[企业行业]) VALUES ('新公司','XGS','国有企业','软件');"
+    QVERIFY(home.raw("INSERT INTO [企业] ([企业名称],[名称首拼],[企业性质],[企业行业]) VALUES "
+                     "('新公司','XGS','国有企业','软件');"
                      "INSERT INTO [联系人] ([姓名],[生日提醒]) VALUES ('新人','提醒');"
                      "INSERT INTO [拜访] ([受访人],[实施人员],[责任人],[工作开始时间],[工作结束时间]) "
                      "VALUES ('新人','甲','甲','2026-12-10','2026-12-11');"));

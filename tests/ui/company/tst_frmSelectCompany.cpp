@@ -1,7 +1,7 @@
 #include "core/ui/Grid.h"
-#include "tests/support/gui/FakePrompt.h"
-#include "tests/support/TempHome.h"
 #include "tests/support/DbRows.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/gui/FakePrompt.h"
 #include "tests/support/gui/Gui.h"
 #include "ui/company/frmSelectCompany.h"
 

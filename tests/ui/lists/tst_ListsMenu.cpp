@@ -1,6 +1,6 @@
-#include "tests/support/gui/FakePrompt.h"
-#include "tests/support/TempHome.h"
 #include "tests/support/DbRows.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/gui/FakePrompt.h"
 #include "tests/support/gui/Gui.h"
 #include "ui/lists/ListsMenu.h"
 #include "ui/main/mdiTobrin.h"

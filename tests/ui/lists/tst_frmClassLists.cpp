@@ -1,7 +1,7 @@
 #include "core/ui/Grid.h"
-#include "tests/support/gui/FakePrompt.h"
-#include "tests/support/TempHome.h"
 #include "tests/support/DbRows.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/gui/FakePrompt.h"
 #include "tests/support/gui/Gui.h"
 #include "ui/lists/frmCKind.h"
 #include "ui/lists/frmIndustry.h"
@@ -306,14 +306,16 @@ void TestFrmClassLists::writesRefused_data() {
         return QStringLiteral("CREATE TRIGGER t BEFORE %1 ON [%2] BEGIN SELECT RAISE(ABORT, 'refused'); END")
             .arg(QLatin1String(when), QString::fromUtf8(table));
     };
-    for (const QString& w : {QStringLiteral("frmCKind"), QStringLiteral("frmIndustry"), QStringLiteral("frmLKind")}) {
+    for (const QString& w :
+         {QStringLiteral("frmCKind"), QStringLiteral("frmIndustry"), QStringLiteral("frmLKind")}) {
         const char* table = editor(w).table;
         const QByteArray tag = w.toLatin1();
         QTest::addRow("%s add", tag.constData()) << w << "cmdAdd" << trigger("INSERT", table);
         QTest::addRow("%s rename", tag.constData()) << w << "cmdEdit" << trigger("UPDATE", table);
         QTest::addRow("%s delete", tag.constData()) << w << "cmdDel" << trigger("DELETE", table);
         QTest::addRow("%s rename of a row gone", tag.constData())
-            << w << "cmdEdit" << QStringLiteral("DELETE FROM [%1] WHERE rowid=1").arg(QString::fromUtf8(table));
+            << w << "cmdEdit"
+            << QStringLiteral("DELETE FROM [%1] WHERE rowid=1").arg(QString::fromUtf8(table));
     }
 }
 

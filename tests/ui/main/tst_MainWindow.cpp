@@ -1,15 +1,15 @@
+#include "tests/support/TempHome.h"
+#include "tests/support/gui/FakePrompt.h"
 #include "ui/main/Background.h"
 #include "ui/main/Links.h"
 #include "ui/main/frmAbout.h"
 #include "ui/main/mdiTobrin.h"
-#include "tests/support/gui/FakePrompt.h"
-#include "tests/support/TempHome.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QFile>
 #include <QtTest>
 
 namespace {
@@ -42,8 +42,9 @@ void TestMainWindow::menuTree() {
     QStringList tops;
     for (QAction* a : w.menuBar()->actions())
         tops << a->menu()->objectName() + "=" + a->text();
-    QCOMPARE(tops, QStringList({"mnuSys=系统", "mnuCompany=商家管理", "mnuLinkman=联系人管理", "mnuVisit=拜访安排",
-                                "mnuQuery=查询管理", "mnuTools=工具", "mnuSystem=系统管理", "mnuHelp=帮助"}));
+    QCOMPARE(tops,
+             QStringList({"mnuSys=系统", "mnuCompany=商家管理", "mnuLinkman=联系人管理", "mnuVisit=拜访安排",
+                          "mnuQuery=查询管理", "mnuTools=工具", "mnuSystem=系统管理", "mnuHelp=帮助"}));
     QCOMPARE(w.action("mnuDBtoExcel")->text(), QStringLiteral("倒出数据到Excel"));
     QVERIFY(w.action("mnuSp4")->isSeparator());
     // Items whose windows are not wired stay disabled; the help items and "倒班制日期" work.

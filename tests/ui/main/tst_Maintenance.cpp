@@ -8,8 +8,8 @@
 #include "tests/support/DbRows.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/SchemaPeek.h"
-#include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/gui/FakePrompt.h"
 #include "ui/main/MaintenanceMenu.h"
 #include "ui/main/mdiTobrin.h"
 

@@ -1,6 +1,6 @@
 #include "core/ui/Grid.h"
-#include "tests/support/gui/FakePrompt.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/gui/FakePrompt.h"
 #include "tests/support/gui/Gui.h"
 #include "ui/company/mdiCompany.h"
 #include "ui/contact/mdiLinkMan.h"
@@ -21,7 +21,8 @@ namespace {
 // Contacts: name, region, company, birthday.
 const char* kFixture =
     "INSERT INTO [联系人] ([姓名],[地区],[企业编号],[生日],[生日提醒]) VALUES "
-    "('王一','北京',3,'1980-05-17','提醒'),('王二','上海',3,NULL,'提醒'),('李三','北京',2,'1980-05-18','提醒'),"
+    "('王一','北京',3,'1980-05-17','提醒'),('王二','上海',3,NULL,'提醒'),('李三','北京',2,'1980-05-18','提醒'"
+    "),"
     "('张四','北京区',NULL,NULL,'提醒'),('王_五','100%',1,NULL,'提醒'),('O''Neil','[x]',2,NULL,'提醒');"
     "INSERT INTO [企业] ([企业名称],[名称首拼],[企业性质],[企业行业]) VALUES "
     "('甲公司','JGS','国有企业','软件'),('乙公司','YGS','民营企业','贸易');";
@@ -86,17 +87,23 @@ void TestQueries::contactConditions_data() {
     QTest::addColumn<QStringList>("names");
     const QStringList all = {"O'Neil", "张四", "李三", "王_五", "王一", "王二"};
     QTest::newRow("nothing ticked lists all") << QList<Condition>{} << all;
-    QTest::newRow("name contains") << QList<Condition>{{0, "姓名", "王"}} << QStringList{"王_五", "王一", "王二"};
-    QTest::newRow("name and region") << QList<Condition>{{0, "姓名", "王"}, {1, "地区", "北京"}} << QStringList{"王一"};
-    QTest::newRow("company number in a later row") << QList<Condition>{{2, "企业编号", "3"}} << QStringList{"王一", "王二"};
-    QTest::newRow("company number 3.0 is 3") << QList<Condition>{{0, "姓名", "王"}, {3, "企业编号", "3.0"}}
-                                              << QStringList{"王一", "王二"};
-    QTest::newRow("birthday typed short") << QList<Condition>{{0, "生日", "1980-5-17"}} << QStringList{"王一"};
+    QTest::newRow("name contains") << QList<Condition>{{0, "姓名", "王"}}
+                                   << QStringList{"王_五", "王一", "王二"};
+    QTest::newRow("name and region") << QList<Condition>{{0, "姓名", "王"}, {1, "地区", "北京"}}
+                                     << QStringList{"王一"};
+    QTest::newRow("company number in a later row")
+        << QList<Condition>{{2, "企业编号", "3"}} << QStringList{"王一", "王二"};
+    QTest::newRow("company number 3.0 is 3")
+        << QList<Condition>{{0, "姓名", "王"}, {3, "企业编号", "3.0"}} << QStringList{"王一", "王二"};
+    QTest::newRow("birthday typed short")
+        << QList<Condition>{{0, "生日", "1980-5-17"}} << QStringList{"王一"};
     QTest::newRow("underscore matches itself") << QList<Condition>{{0, "姓名", "_"}} << QStringList{"王_五"};
     QTest::newRow("percent matches itself") << QList<Condition>{{1, "地区", "%"}} << QStringList{"王_五"};
-    QTest::newRow("quote and brackets") << QList<Condition>{{0, "姓名", "O'N"}, {1, "地区", "[x]"}}
-                                        << QStringList{"O'Neil"};
-    QTest::newRow("all four rows") << QList<Condition>{{0, "姓名", "王"}, {1, "地区", "北"}, {2, "企业编号", "3"},
+    QTest::newRow("quote and brackets")
+        << QList<Condition>{{0, "姓名", "O'N"}, {1, "地区", "[x]"}} << QStringList{"O'Neil"};
+    QTest::newRow("all four rows") << QList<Condition>{{0, "姓名", "王"},
+                                                       {1, "地区", "北"},
+                                                       {2, "企业编号", "3"},
                                                        {3, "联系人编号", "1"}}
                                    << QStringList{"王一"};
     QTest::newRow("nothing found") << QList<Condition>{{0, "姓名", "赵"}} << QStringList{};
@@ -125,10 +132,11 @@ void TestQueries::contactConditions() {
 void TestQueries::refusedInput_data() {
     QTest::addColumn<QList<Condition>>("conditions");
     QTest::addColumn<QString>("message");
-    QTest::newRow("ticked row without keyword") << QList<Condition>{{0, "姓名", "王"}, {1, "地区", ""}}
-                                                << "查询条件没有填写完整！";
+    QTest::newRow("ticked row without keyword")
+        << QList<Condition>{{0, "姓名", "王"}, {1, "地区", ""}} << "查询条件没有填写完整！";
     QTest::newRow("number that is text") << QList<Condition>{{0, "企业编号", "abc"}} << "只能输入数字！";
-    QTest::newRow("number past 32 bits") << QList<Condition>{{0, "联系人编号", "99999999999"}} << "只能输入数字！";
+    QTest::newRow("number past 32 bits")
+        << QList<Condition>{{0, "联系人编号", "99999999999"}} << "只能输入数字！";
     QTest::newRow("birthday that is no date") << QList<Condition>{{0, "生日", "1980-2-30"}}
                                               << "日期格式不正确，请按 年-月-日 输入（例如 1980-5-17）！";
 }
@@ -147,7 +155,7 @@ void TestQueries::refusedInput() {
     QCOMPARE(prompt.texts(), QStringList{message});
     QCOMPARE(prompt.last()->caption, QStringLiteral("错误"));
     QCOMPARE(prompt.last()->icon, Prompt::Icon::Warning);
-    QVERIFY(!mdiTobrin::instance()->child<mdiLinkMan>()); // no query ran
+    QVERIFY(!mdiTobrin::instance()->child<mdiLinkMan>());             // no query ran
     QCOMPARE(mdiTobrin::instance()->child<mdiLinkmanQuery>(), query); // still open with its input
 }
 
@@ -178,8 +186,14 @@ void TestQueries::closesWithItsFrame_data() {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("keyword");
-    QTest::newRow("contacts") << "mnuLinkmanQuery" << "联系人高级信息查询" << "姓名" << "王";
-    QTest::newRow("companies") << "mnuCompanyQuery" << "企业单位高级信息查询" << "企业名称" << "公司";
+    QTest::newRow("contacts") << "mnuLinkmanQuery"
+                              << "联系人高级信息查询"
+                              << "姓名"
+                              << "王";
+    QTest::newRow("companies") << "mnuCompanyQuery"
+                               << "企业单位高级信息查询"
+                               << "企业名称"
+                               << "公司";
 }
 
 void TestQueries::closesWithItsFrame() {

@@ -79,7 +79,8 @@ void TestVisitList::opensWithAllVisits() {
     QCOMPARE(item->currentText(), QString());
     for (int i = 0; i < 2; ++i) {
         QVERIFY(text(*w, QStringLiteral("txtDayQuery_%1").arg(i)).isEmpty());
-        QCOMPARE(need<VisitUi::DatePicker>(*w, QStringLiteral("dpQuery_%1").arg(i))->date(), QDate(2026, 8, 20));
+        QCOMPARE(need<VisitUi::DatePicker>(*w, QStringLiteral("dpQuery_%1").arg(i))->date(),
+                 QDate(2026, 8, 20));
     }
     QVERIFY(prompt.records.isEmpty());
     // The other visit menu items bring up the same window.
@@ -102,42 +103,97 @@ void TestVisitList::query_data() {
     const QDate a1(2026, 8, 1), a2(2026, 8, 2), a3(2026, 8, 3), a14(2026, 8, 14), a15(2026, 8, 15),
         a16(2026, 8, 16), a31(2026, 8, 31);
 
-    QTest::newRow("no item lists all") << "" << "x" << none << none << kAll << "";
-    QTest::newRow("text equality") << "受访人" << "张三" << none << none << "1,2" << "";
-    QTest::newRow("text, first day of range counts") << "受访人" << "张三" << a1 << a14 << "1" << "";
-    QTest::newRow("text, last day of range counts") << "受访人" << "张三" << a2 << a15 << "2" << "";
-    QTest::newRow("text, one-day range") << "受访人" << "张三" << a15 << a15 << "2" << "";
-    QTest::newRow("text, range without visits") << "受访人" << "张三" << a3 << a14 << "" << kNoData;
-    QTest::newRow("quote in keyword") << "受访人" << "O'Brien" << none << none << "6" << "";
-    QTest::newRow("injection attempt") << "受访人" << "x' or '1'='1" << none << none << "" << kNoData;
-    QTest::newRow("blank keyword means 0") << "受访人" << "  " << none << none << "" << kNoData;
-    QTest::newRow("% and _ are plain text") << "实施人员" << "50%_off" << none << none << "6" << "";
-    QTest::newRow("lone %") << "实施人员" << "%" << none << none << "" << kNoData;
-    QTest::newRow("empty keyword") << "受访人" << "" << none << none << kAll << "请输入待搜索的关键字！";
-    QTest::newRow("date 2026-8-1") << "工作开始时间" << "2026-8-1" << none << none << "1" << "";
-    QTest::newRow("date 2026-08-01") << "工作开始时间" << "2026-08-01" << none << none << "1" << "";
-    QTest::newRow("date in range") << "工作开始时间" << "2026-08-15" << a1 << a31 << "2" << "";
-    QTest::newRow("date, range bound") << "工作开始时间" << "2026-08-15" << a15 << a16 << "2" << "";
-    QTest::newRow("date outside range") << "工作开始时间" << "2026-08-15" << a16 << a31 << "" << kNoData;
-    QTest::newRow("registration date") << "登记时间" << "2026-8-1" << none << none << "4,5,6" << "";
-    QTest::newRow("end date") << "工作结束时间" << "2026/8/1" << none << none << "6" << "";
-    QTest::newRow("reminder date") << "开始提醒时间" << "2026-8-10" << none << none << "2" << "";
-    QTest::newRow("not a date") << "工作开始时间" << "abc" << none << none << kAll << "“abc”不是有效的日期";
-    QTest::newRow("impossible date") << "登记时间" << "2026-2-30" << none << none << kAll << "“2026-2-30”不是有效的日期";
-    QTest::newRow("ID 007") << "ID" << "007" << none << none << "" << kNoData;
-    QTest::newRow("ID 002") << "ID" << "002" << none << none << "2" << "";
-    QTest::newRow("ID 2.5 rounds to even") << "ID" << "2.5" << none << none << "2" << "";
-    QTest::newRow("ID 3.5 rounds to even") << "ID" << "3.5" << none << none << "4" << "";
-    QTest::newRow("ID 4.51") << "ID" << "4.51" << none << none << "5" << "";
-    QTest::newRow("ID +5") << "ID" << "+5" << none << none << "5" << "";
-    QTest::newRow("ID largest 32-bit") << "ID" << "2147483647" << none << none << "" << kNoData;
-    QTest::newRow("ID beyond 32 bits") << "ID" << "2147483648" << none << none << kAll << "只能输入数字！";
-    QTest::newRow("ID 99999999999") << "ID" << "99999999999" << none << none << kAll << "只能输入数字！";
-    QTest::newRow("ID 1e12") << "ID" << "1e12" << none << none << kAll << "只能输入数字！";
-    QTest::newRow("ID &H10") << "ID" << "&H10" << none << none << kAll << "只能输入数字！";
-    QTest::newRow("ID abc") << "ID" << "abc" << none << none << kAll << "只能输入数字！";
-    QTest::newRow("ID in one-day range") << "ID" << "1" << a1 << a1 << "1" << "";
-    QTest::newRow("ID outside range") << "ID" << "2" << a1 << a14 << "" << kNoData;
+    QTest::newRow("no item lists all") << ""
+                                       << "x" << none << none << kAll << "";
+    QTest::newRow("text equality") << "受访人"
+                                   << "张三" << none << none << "1,2"
+                                   << "";
+    QTest::newRow("text, first day of range counts") << "受访人"
+                                                     << "张三" << a1 << a14 << "1"
+                                                     << "";
+    QTest::newRow("text, last day of range counts") << "受访人"
+                                                    << "张三" << a2 << a15 << "2"
+                                                    << "";
+    QTest::newRow("text, one-day range") << "受访人"
+                                         << "张三" << a15 << a15 << "2"
+                                         << "";
+    QTest::newRow("text, range without visits") << "受访人"
+                                                << "张三" << a3 << a14 << "" << kNoData;
+    QTest::newRow("quote in keyword") << "受访人"
+                                      << "O'Brien" << none << none << "6"
+                                      << "";
+    QTest::newRow("injection attempt") << "受访人"
+                                       << "x' or '1'='1" << none << none << "" << kNoData;
+    QTest::newRow("blank keyword means 0") << "受访人"
+                                           << "  " << none << none << "" << kNoData;
+    QTest::newRow("% and _ are plain text") << "实施人员"
+                                            << "50%_off" << none << none << "6"
+                                            << "";
+    QTest::newRow("lone %") << "实施人员"
+                            << "%" << none << none << "" << kNoData;
+    QTest::newRow("empty keyword") << "受访人"
+                                   << "" << none << none << kAll << "请输入待搜索的关键字！";
+    QTest::newRow("date 2026-8-1") << "工作开始时间"
+                                   << "2026-8-1" << none << none << "1"
+                                   << "";
+    QTest::newRow("date 2026-08-01") << "工作开始时间"
+                                     << "2026-08-01" << none << none << "1"
+                                     << "";
+    QTest::newRow("date in range") << "工作开始时间"
+                                   << "2026-08-15" << a1 << a31 << "2"
+                                   << "";
+    QTest::newRow("date, range bound") << "工作开始时间"
+                                       << "2026-08-15" << a15 << a16 << "2"
+                                       << "";
+    QTest::newRow("date outside range") << "工作开始时间"
+                                        << "2026-08-15" << a16 << a31 << "" << kNoData;
+    QTest::newRow("registration date") << "登记时间"
+                                       << "2026-8-1" << none << none << "4,5,6"
+                                       << "";
+    QTest::newRow("end date") << "工作结束时间"
+                              << "2026/8/1" << none << none << "6"
+                              << "";
+    QTest::newRow("reminder date") << "开始提醒时间"
+                                   << "2026-8-10" << none << none << "2"
+                                   << "";
+    QTest::newRow("not a date") << "工作开始时间"
+                                << "abc" << none << none << kAll << "“abc”不是有效的日期";
+    QTest::newRow("impossible date") << "登记时间"
+                                     << "2026-2-30" << none << none << kAll << "“2026-2-30”不是有效的日期";
+    QTest::newRow("ID 007") << "ID"
+                            << "007" << none << none << "" << kNoData;
+    QTest::newRow("ID 002") << "ID"
+                            << "002" << none << none << "2"
+                            << "";
+    QTest::newRow("ID 2.5 rounds to even") << "ID"
+                                           << "2.5" << none << none << "2"
+                                           << "";
+    QTest::newRow("ID 3.5 rounds to even") << "ID"
+                                           << "3.5" << none << none << "4"
+                                           << "";
+    QTest::newRow("ID 4.51") << "ID"
+                             << "4.51" << none << none << "5"
+                             << "";
+    QTest::newRow("ID +5") << "ID"
+                           << "+5" << none << none << "5"
+                           << "";
+    QTest::newRow("ID largest 32-bit") << "ID"
+                                       << "2147483647" << none << none << "" << kNoData;
+    QTest::newRow("ID beyond 32 bits") << "ID"
+                                       << "2147483648" << none << none << kAll << "只能输入数字！";
+    QTest::newRow("ID 99999999999") << "ID"
+                                    << "99999999999" << none << none << kAll << "只能输入数字！";
+    QTest::newRow("ID 1e12") << "ID"
+                             << "1e12" << none << none << kAll << "只能输入数字！";
+    QTest::newRow("ID &H10") << "ID"
+                             << "&H10" << none << none << kAll << "只能输入数字！";
+    QTest::newRow("ID abc") << "ID"
+                            << "abc" << none << none << kAll << "只能输入数字！";
+    QTest::newRow("ID in one-day range") << "ID"
+                                         << "1" << a1 << a1 << "1"
+                                         << "";
+    QTest::newRow("ID outside range") << "ID"
+                                      << "2" << a1 << a14 << "" << kNoData;
 }
 
 void TestVisitList::query() {
@@ -235,13 +291,15 @@ void TestVisitList::deleteVisit_data() {
     QTest::addColumn<bool>("sound");
     QTest::addColumn<QString>("error");
     QTest::newRow("cancelled") << false << "" << kAll << false << "";
-    QTest::newRow("deleted") << true << "" << "1,3,4,5,6" << true << "";
-    QTest::newRow("row already gone") << true << "DELETE FROM 拜访 WHERE ID=2" << "1,3,4,5,6" << false
-                                      << "已不存在";
-    QTest::newRow("delete refused") << true
-                                    << "CREATE TRIGGER no_del BEFORE DELETE ON 拜访 BEGIN SELECT RAISE(ABORT, "
-                                       "'不许删除'); END"
-                                    << kAll << false << "不许删除";
+    QTest::newRow("deleted") << true << ""
+                             << "1,3,4,5,6" << true << "";
+    QTest::newRow("row already gone") << true << "DELETE FROM 拜访 WHERE ID=2"
+                                      << "1,3,4,5,6" << false << "已不存在";
+    QTest::newRow("delete refused")
+        << true
+        << "CREATE TRIGGER no_del BEFORE DELETE ON 拜访 BEGIN SELECT RAISE(ABORT, "
+           "'不许删除'); END"
+        << kAll << false << "不许删除";
 }
 
 void TestVisitList::deleteVisit() {
@@ -312,10 +370,10 @@ void TestVisitList::editFromGrid() {
     click(*w, QStringLiteral("cmdQuery"));
     QCOMPARE(keys(w->grid()), QStringLiteral("1,2"));
     w->grid().SetRow(rowOf(w->grid(), 0, QStringLiteral("2")));
-    const char* const boxes[] = {"txtVisited",   "txtLinkMan_0", "txtVisit",    "txtVisitor",  "txtLinkMan_1",
-                                 "txtRecord",    "cboOver",      "cboImportant", "txtVisitStart", "txtVisitEnd",
-                                 "cboRemind",    "txtRemindStart", "txtRemindEnd", "txtIntent", "txtProject",
-                                 "txtNote"};
+    const char* const boxes[] = {"txtVisited",    "txtLinkMan_0", "txtVisit",   "txtVisitor",
+                                 "txtLinkMan_1",  "txtRecord",    "cboOver",    "cboImportant",
+                                 "txtVisitStart", "txtVisitEnd",  "cboRemind",  "txtRemindStart",
+                                 "txtRemindEnd",  "txtIntent",    "txtProject", "txtNote"};
     QStringList cells;
     for (int c = 1; c <= 16; ++c)
         cells << w->grid().TextMatrix(w->grid().Row(), c);
@@ -396,17 +454,28 @@ void TestVisitList::contactVisits_data() {
     QTest::addColumn<QString>("expected");
     // 1: 受访人 张三, 实施 李四/王五; 2: 受访人 张三, 实施 张三/李四; 3: 实施 王/张三/李, 责任 李四;
     // 4: 张三丰 everywhere; 5: 受访人 李四, 实施 张三; 6: O'Brien, 50%_off, 小张三.
-    QTest::newRow("张三") << "张三" << "1,2,3,5";
-    QTest::newRow("张三丰 only as itself") << "张三丰" << "4";
-    QTest::newRow("李四 first, middle, last, responsible") << "李四" << "1,2,3,4,5";
-    QTest::newRow("one-character name as element") << "王" << "3";
-    QTest::newRow("王五") << "王五" << "1,2,3,5";
-    QTest::newRow("小张三 as responsible") << "小张三" << "6";
-    QTest::newRow("part of a name") << "三" << "";
-    QTest::newRow("% is not a wildcard") << "%" << "";
-    QTest::newRow("_ is not a wildcard") << "_" << "";
-    QTest::newRow("% inside a name") << "50%_off" << "6";
-    QTest::newRow("quote") << "O'Brien" << "6";
+    QTest::newRow("张三") << "张三"
+                          << "1,2,3,5";
+    QTest::newRow("张三丰 only as itself") << "张三丰"
+                                           << "4";
+    QTest::newRow("李四 first, middle, last, responsible") << "李四"
+                                                           << "1,2,3,4,5";
+    QTest::newRow("one-character name as element") << "王"
+                                                   << "3";
+    QTest::newRow("王五") << "王五"
+                          << "1,2,3,5";
+    QTest::newRow("小张三 as responsible") << "小张三"
+                                           << "6";
+    QTest::newRow("part of a name") << "三"
+                                    << "";
+    QTest::newRow("% is not a wildcard") << "%"
+                                         << "";
+    QTest::newRow("_ is not a wildcard") << "_"
+                                         << "";
+    QTest::newRow("% inside a name") << "50%_off"
+                                     << "6";
+    QTest::newRow("quote") << "O'Brien"
+                           << "6";
 }
 
 void TestVisitList::contactVisits() {
