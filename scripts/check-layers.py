@@ -22,6 +22,7 @@ LOGIC_LIBRARIES = [
     "tobrin_tray",
     "tobrin_export",
     "tobrin_records",
+    "tobrin_interop",
 ]
 WIDGETS = re.compile(r"^(Qt[56]?::Widgets|.*/libQt[56]?Widgets\.so.*)$")
 
