@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
-  libsqlcipher-dev sqlcipher libicu-dev libxlsxwriter-dev zlib1g-dev libssl-dev libical-dev
+  libsqlcipher-dev sqlcipher libicu-dev libxlsxwriter-dev zlib1g-dev libssl-dev libical-dev libzip-dev
   libime-bin libime-data
   fonts-noto-cjk xvfb xauth
   openssl python3 python3-openpyxl unzip
