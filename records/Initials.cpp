@@ -51,9 +51,4 @@ BatchResult applyInitials(const InitialsPlan& plan, sqlite3* db) {
     return r;
 }
 
-Notifier* notifier() {
-    static Notifier n;
-    return &n;
-}
-
 } // namespace Records

@@ -2,9 +2,8 @@
 // Brings 名称首拼 of every company and 姓名首拼 of every contact in line with their names, as the
 // records read initials now (CompanyRecord::initialsOf, ContactRecord::initialsOf). Only the
 // initials column is written; nothing else of a row changes.
+#include "records/Notifier.h"
 #include "records/Store.h"
-
-#include <QObject>
 
 namespace Records {
 
@@ -27,13 +26,5 @@ std::optional<InitialsPlan> planInitials(QString* error, sqlite3* db = nullptr);
 // Writes the plan in one transaction: every listed row, or none. Then tells notifier() which
 // tables changed.
 BatchResult applyInitials(const InitialsPlan& plan, sqlite3* db = nullptr);
-
-// Rows were rewritten in place (not through a form): windows that list the table reload it.
-class Notifier : public QObject {
-    Q_OBJECT
-Q_SIGNALS:
-    void rowsRewritten(const QString& table);
-};
-Notifier* notifier();
 
 } // namespace Records

@@ -3,6 +3,7 @@
 #include "core/Database.h"
 #include "core/SqlCipher.h"
 #include "core/modDBCommand.h"
+#include "records/Notifier.h"
 
 namespace Records::detail {
 namespace {
@@ -241,6 +242,7 @@ WriteResult StoreBase::writeOne(Op op, Record& r,
     }
     res.message.clear();
     res.key = r.key();
+    Q_EMIT notifier()->rowsWritten(m_table.name, res.key);
     return res;
 }
 
@@ -258,6 +260,7 @@ DeleteResult StoreBase::removeOne(qint64 key) {
     if (Database::transaction(db, &txError, [&] { return apply(db, Op::Remove, r, &res.message, &gone); })) {
         res.status = DeleteStatus::Deleted;
         res.message.clear();
+        Q_EMIT notifier()->rowsWritten(m_table.name, key);
     } else if (gone) {
         res.status = DeleteStatus::AlreadyGone;
     } else if (res.message.isEmpty()) {
@@ -304,6 +307,8 @@ BatchResult StoreBase::writeAll(const QVector<Pending>& writes,
             writes[i].record->setKey(before[i]);
         if (res.message.isEmpty())
             res.message = kError + txError;
+    } else if (!writes.isEmpty()) {
+        Q_EMIT notifier()->rowsWritten(m_table.name, res.keys.size() == 1 ? res.keys.first() : 0);
     }
     return res;
 }
