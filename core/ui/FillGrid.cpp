@@ -5,7 +5,7 @@
 #include "core/modDBCommand.h"
 #include "core/ui/Grid.h"
 
-void FillGrid(Grid& grid, const QString& table, const QString& condition) {
+void FillGrid(Grid& grid, const QString& table, const QString& condition, NoDataNotice notice) {
     if (!GridFillEnabled)
         return;
     SqlText = QStringLiteral("select * from") + table;
@@ -25,7 +25,7 @@ void FillGrid(Grid& grid, const QString& table, const QString& condition) {
         grid.Bind(*rs);
         // Only a filter can find nothing; an order clause alone lists the whole table.
         const bool filtered = condition.trimmed().startsWith(QLatin1String("where"), Qt::CaseInsensitive);
-        if (filtered && rs->RecordCount() == 0)
+        if (filtered && rs->RecordCount() == 0 && notice == NoDataNotice::Show)
             Prompt::message(QStringLiteral("没有找到任何数据！"), QStringLiteral("提示"),
                             Prompt::Icon::Information, Prompt::Buttons::OkCancel);
         rs->Close();

@@ -1,6 +1,147 @@
 #include "core/ui/Grid.h"
 
+#include <QDate>
 #include <QHeaderView>
+#include <algorithm>
+#include <cstring>
+#include <unicode/ucol.h>
+
+namespace {
+// The Chinese collation orders Han characters by their pinyin (阿 < 王 < 张 < 周), before Latin
+// letters; digits inside a text compare as numbers ("2号" < "10号").
+UCollator* chineseCollator() {
+    static UCollator* const c = [] {
+        UErrorCode e = U_ZERO_ERROR;
+        UCollator* made = ucol_open("zh", &e);
+        if (U_FAILURE(e))
+            return static_cast<UCollator*>(nullptr);
+        ucol_setAttribute(made, UCOL_NUMERIC_COLLATION, UCOL_ON, &e);
+        return made;
+    }();
+    return c;
+}
+
+// A cell's sort key: its class first (so empty cells, numbers, dates and text each keep
+// together), then bytes that compare as the values do.
+enum KeyClass : unsigned char { Empty = 0, Number = 1, Date = 2, Text = 3 };
+
+void putBigEndian(std::vector<unsigned char>& out, quint64 v) {
+    for (int shift = 56; shift >= 0; shift -= 8)
+        out.push_back(static_cast<unsigned char>(v >> shift));
+}
+
+void putNumber(std::vector<unsigned char>& out, double d) {
+    quint64 bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    // Negative numbers reversed, positive ones above them: the bytes compare as the values.
+    bits = (bits >> 63) ? ~bits : bits ^ (quint64(1) << 63);
+    out.push_back(Number);
+    putBigEndian(out, bits);
+}
+
+void putText(std::vector<unsigned char>& out, const QString& s) {
+    out.push_back(Text);
+    UCollator* c = chineseCollator();
+    if (!c) { // no collator: code point order still gives a stable order
+        const QByteArray u = s.toUtf8();
+        out.insert(out.end(), u.begin(), u.end());
+        return;
+    }
+    const std::size_t at = out.size();
+    std::size_t room = std::size_t(s.size()) * 4 + 16;
+    for (;;) {
+        out.resize(at + room);
+        const int32_t n = ucol_getSortKey(c, reinterpret_cast<const UChar*>(s.utf16()), int32_t(s.size()),
+                                          out.data() + at, int32_t(room));
+        if (std::size_t(n) <= room) {
+            out.resize(at + std::size_t(n));
+            return;
+        }
+        room = std::size_t(n);
+    }
+}
+
+struct Keyed {
+    quint64 prefix; // the key's first eight bytes: most comparisons end here
+    quint32 offset;
+    quint32 size;
+    int row;
+};
+} // namespace
+
+std::vector<int> GridModel::sortedOrder(const RowStore& rows, int col, Qt::SortOrder order) {
+    const int n = rows.rowCount();
+    std::vector<unsigned char> bytes;
+    bytes.reserve(std::size_t(n) * 16);
+    std::vector<Keyed> keyed(static_cast<std::size_t>(n));
+    for (int r = 0; r < n; ++r) {
+        const std::size_t at = bytes.size();
+        const QVariant v = rows.value(r, col);
+        switch (v.typeId()) {
+        case QMetaType::LongLong:
+            putNumber(bytes, double(v.toLongLong()));
+            break;
+        case QMetaType::Double:
+            putNumber(bytes, v.toDouble());
+            break;
+        case QMetaType::Bool:
+            putNumber(bytes, v.toBool() ? 1 : 0);
+            break;
+        case QMetaType::QDate:
+            bytes.push_back(Date);
+            putBigEndian(bytes, quint64(v.toDate().toJulianDay()) ^ (quint64(1) << 63));
+            break;
+        case QMetaType::QString: {
+            const QString s = v.toString();
+            if (s.isEmpty())
+                bytes.push_back(Empty);
+            else
+                putText(bytes, s);
+            break;
+        }
+        default: // Null, or a blob
+            bytes.push_back(v.isValid() ? Text : Empty);
+            break;
+        }
+        Keyed& k = keyed[std::size_t(r)];
+        k.offset = quint32(at);
+        k.size = quint32(bytes.size() - at);
+        k.row = r;
+    }
+    for (Keyed& k : keyed) {
+        unsigned char head[8] = {};
+        std::memcpy(head, bytes.data() + k.offset, std::min<std::size_t>(8, k.size));
+        quint64 p = 0;
+        for (unsigned char b : head)
+            p = (p << 8) | b;
+        k.prefix = p;
+    }
+    const unsigned char* base = bytes.data();
+    // <0, 0, >0 as key a sorts before, with or after key b.
+    auto compare = [base](const Keyed& a, const Keyed& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix ? -1 : 1;
+        const int m = std::memcmp(base + a.offset, base + b.offset, std::min(a.size, b.size));
+        if (m != 0)
+            return m;
+        return a.size == b.size ? 0 : (a.size < b.size ? -1 : 1);
+    };
+    // Equal keys keep the stored order in either direction.
+    if (order == Qt::AscendingOrder)
+        std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+            const int c = compare(a, b);
+            return c != 0 ? c < 0 : a.row < b.row;
+        });
+    else
+        std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+            const int c = compare(a, b);
+            return c != 0 ? c > 0 : a.row < b.row;
+        });
+    std::vector<int> out(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        out[std::size_t(i)] = keyed[std::size_t(i)].row;
+    return out;
+}
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid())
@@ -11,19 +152,54 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
 QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const {
     if (role == Qt::DisplayRole && o == Qt::Horizontal)
         return m_header.value(section);
+    // A first click on a header sorts ascending.
+    if (role == Qt::InitialSortOrderRole && o == Qt::Horizontal)
+        return int(Qt::AscendingOrder);
     return QAbstractTableModel::headerData(section, o, role);
+}
+
+void GridModel::applySort() {
+    m_order.clear();
+    const int col = sortColumn();
+    if (col >= 0 && m_rows && col < m_rows->columnCount() && m_rows->rowCount() > 1)
+        m_order = sortedOrder(*m_rows, col, m_sortOrder);
+}
+
+void GridModel::sort(int column, Qt::SortOrder order) {
+    if (column >= m_header.size())
+        return;
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // The current row and the selection stay on their rows, wherever those go.
+    const QModelIndexList before = persistentIndexList();
+    QVector<int> storedBefore;
+    for (const QModelIndex& i : before)
+        storedBefore << stored(i.row());
+    m_sortName = column < 0 ? QString() : m_header.value(column);
+    m_sortOrder = order;
+    applySort();
+    std::vector<int> place(m_order.size());
+    for (std::size_t i = 0; i < m_order.size(); ++i)
+        place[std::size_t(m_order[i])] = int(i);
+    QModelIndexList after;
+    for (int k = 0; k < before.size(); ++k)
+        after << index(m_order.empty() ? storedBefore[k] : place[std::size_t(storedBefore[k])],
+                       before[k].column());
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void GridModel::reset(const QStringList& header, std::shared_ptr<const RowStore> rows) {
     beginResetModel();
     m_header = header;
     m_rows = std::move(rows);
+    applySort();
     endResetModel();
 }
 
 std::shared_ptr<const RowStore> GridModel::take() {
     beginResetModel();
     m_header.clear();
+    m_order.clear();
     auto rows = std::move(m_rows); // leaves m_rows empty
     endResetModel();
     return rows;
@@ -32,7 +208,7 @@ std::shared_ptr<const RowStore> GridModel::take() {
 QString GridModel::cell(int r, int c) const {
     if (r < 0 || r >= rowCount() || c < 0 || c >= m_header.size() || c >= m_rows->columnCount())
         return {};
-    return Recordset::Text(m_rows->value(r, c));
+    return Recordset::Text(m_rows->value(stored(r), c));
 }
 
 Grid::Grid(QWidget* parent) : QTableView(parent), m_model(this) {
@@ -45,6 +221,9 @@ Grid::Grid(QWidget* parent) : QTableView(parent), m_model(this) {
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setHighlightSections(false);
+    // Unsorted until the user clicks a header: the query's own order comes first.
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    setSortingEnabled(true);
     connect(this, &QTableView::clicked, this, [this](const QModelIndex& i) {
         m_col = i.column();
         Q_EMIT Click();
@@ -55,14 +234,28 @@ Grid::Grid(QWidget* parent) : QTableView(parent), m_model(this) {
     });
 }
 
+void Grid::showSortIndicator() {
+    // The model sorted the rows already; the header only shows it.
+    QHeaderView* h = horizontalHeader();
+    const bool blocked = h->blockSignals(true);
+    h->setSortIndicator(m_model.sortColumn(), m_model.sortOrder());
+    h->blockSignals(blocked);
+}
+
 void Grid::Clear() {
     m_model.reset({}, nullptr);
 }
 
 void Grid::Bind(const Recordset& rs) {
     m_model.reset(rs.FieldNames(), rs.Store());
+    showSortIndicator();
     if (m_model.rowCount() > 0)
         SetRow(1);
+}
+
+void Grid::SortBy(int col, Qt::SortOrder order) {
+    sortByColumn(col, order);
+    showSortIndicator();
 }
 
 int Grid::Row() const {
@@ -82,6 +275,13 @@ QString Grid::TextMatrix(int row, int col) const {
     if (row == 0)
         return m_model.header().value(col);
     return m_model.cell(row - 1, col);
+}
+
+int Grid::FindRow(int col, const QString& text) const {
+    for (int r = 0; r < m_model.rowCount(); ++r)
+        if (m_model.cell(r, col) == text)
+            return r + 1;
+    return 0;
 }
 
 void Grid::SetColWidth(int col, int twips) {

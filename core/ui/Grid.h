@@ -1,10 +1,13 @@
 #pragma once
 // The list grid: a table view over our own model with the operations the windows use.
 // Row 0 is the header row, data rows are 1…n, so "current row < 1" means nothing selected.
+// A click on a column header sorts by it (ascending, then descending); rows keep the query's
+// order until then, and a reload keeps the chosen column and direction.
 #include "core/Recordset.h"
 
 #include <QAbstractTableModel>
 #include <QTableView>
+#include <vector>
 
 class GridModel final : public QAbstractTableModel {
 public:
@@ -17,19 +20,36 @@ public:
     }
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    // Column -1 goes back to the query's order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-    // Shows `rows` (null: none); the rows held before are let go of first.
+    // Shows `rows` (null: none); the rows held before are let go of first. A chosen sort column
+    // that the new header still has orders the new rows too.
     void reset(const QStringList& header, std::shared_ptr<const RowStore> rows);
     // Empties the model and hands over the rows it showed.
     std::shared_ptr<const RowStore> take();
     QString cell(int dataRow, int col) const;
     const QStringList& header() const { return m_header; }
+    // The sort column (-1: the query's order) and direction.
+    int sortColumn() const { return m_sortName.isEmpty() ? -1 : int(m_header.indexOf(m_sortName)); }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+
+    // The stored row indexes of `rows` in the order of column `col`: empty cells (Null or "")
+    // first, then numbers by value, dates by day, text by the Chinese (pinyin) collation; equal
+    // cells keep their stored order. Each cell's key is made once, not per comparison.
+    static std::vector<int> sortedOrder(const RowStore& rows, int col, Qt::SortOrder order);
 
 private:
+    int stored(int r) const { return m_order.empty() ? r : m_order[std::size_t(r)]; }
+    void applySort();
+
     QStringList m_header;
-    // Shared with the recordset, not copied. Model row i is stored row i; a sorted view would
-    // map model rows through a permutation of the stored indexes.
+    // Shared with the recordset, not copied. Model row i is stored row m_order[i] (stored row
+    // i while unsorted).
     std::shared_ptr<const RowStore> m_rows;
+    std::vector<int> m_order;
+    QString m_sortName; // kept by name: a reload may bring other columns
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
 
 class Grid : public QTableView {
@@ -55,12 +75,20 @@ public:
     QString TextMatrix(int row, int col) const;
     void SetColWidth(int col, int twips);
     QStringList Header() const { return m_model.header(); }
+    // The first data row whose column `col` reads `text`; 0 when none.
+    int FindRow(int col, const QString& text) const;
+    // Sorts as a click on the header does (column -1: the query's order).
+    void SortBy(int col, Qt::SortOrder order);
+    int SortColumn() const { return m_model.sortColumn(); }
+    Qt::SortOrder SortOrder() const { return m_model.sortOrder(); }
 
 Q_SIGNALS:
     void Click();
     void DblClick();
 
 private:
+    void showSortIndicator();
+
     GridModel m_model;
     int m_col = 0;
 };

@@ -5,6 +5,9 @@
 #include "core/ui/Painting.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/gui/FakePrompt.h"
+#include "tests/support/gui/Gui.h"
+
+#include <QHeaderView>
 
 #include <QImage>
 #include <QWidget>
@@ -17,6 +20,9 @@ private Q_SLOTS:
     void fillDisabledDoesNothing();
     void noDataMessageOnlyWithCondition();
     void failedQueryKeepsGrid();
+    void headerClickSorts_data();
+    void headerClickSorts();
+    void sortFollowsSelectionAndSurvivesReload();
     void gradient();
     void shape_data();
     void shape();
@@ -81,6 +87,116 @@ void TestGrid::failedQueryKeepsGrid() {
     QCOMPARE(prompt.last()->icon, Prompt::Icon::Warning);
     QVERIFY(prompt.last()->text.startsWith(QStringLiteral("查询错误: ")));
     QCOMPARE(grid.Rows(), 21);
+}
+
+namespace {
+// Cells of every kind a list holds: integers, reals, dates, Chinese and Latin text, Null and "".
+// 编号 is the key and reads 1..8 in stored order.
+void sortFixture(const TempHome& home) {
+    const QStringList sql = {
+        QStringLiteral(
+            "CREATE TABLE [样本] ([编号] INTEGER PRIMARY KEY, [名称] TEXT, [金额] REAL, [日期] DATE, "
+            "[房号] TEXT)"),
+        QStringLiteral("INSERT INTO [样本] VALUES (1, '周', 10, '2024-03-01', '10号')"),
+        QStringLiteral("INSERT INTO [样本] VALUES (2, '王', 2, '2023-12-31', '2号')"),
+        QStringLiteral("INSERT INTO [样本] VALUES (3, '张三', -1.5, NULL, NULL)"),
+        QStringLiteral("INSERT INTO [样本] VALUES (4, '阿', 100, '2024-01-15', '1号')"),
+        QStringLiteral("INSERT INTO [样本] VALUES (5, 'IBM中国', NULL, '2024-03-01', NULL)"),
+        QStringLiteral("INSERT INTO [样本] VALUES (6, '', 0.5, '2024-02-29', NULL)"),
+        QStringLiteral("INSERT INTO [样本] VALUES (7, NULL, 2, '', NULL)"),
+        QStringLiteral("INSERT INTO [样本] VALUES (8, 'abc', 10.25, '2024-03-02', NULL)"),
+    };
+    for (const QString& s : sql) {
+        QString error;
+        QVERIFY2(home.raw(s, &error), qPrintable(error));
+    }
+}
+} // namespace
+
+void TestGrid::headerClickSorts_data() {
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<QStringList>("keys");
+    // Empty cells first; equal cells keep the stored order either way.
+    QTest::newRow("text: pinyin, Latin after Han")
+        << 1 << 1 << QStringList{"6", "7", "4", "2", "3", "1", "8", "5"};
+    QTest::newRow("text descending") << 1 << 2 << QStringList{"5", "8", "1", "3", "2", "4", "6", "7"};
+    QTest::newRow("third click ascending again")
+        << 1 << 3 << QStringList{"6", "7", "4", "2", "3", "1", "8", "5"};
+    QTest::newRow("numbers: 2 < 10, negative first")
+        << 2 << 1 << QStringList{"5", "3", "6", "2", "7", "1", "8", "4"};
+    QTest::newRow("numbers descending") << 2 << 2 << QStringList{"4", "8", "1", "2", "7", "6", "3", "5"};
+    QTest::newRow("dates") << 3 << 1 << QStringList{"3", "7", "2", "4", "6", "1", "5", "8"};
+    QTest::newRow("dates descending") << 3 << 2 << QStringList{"8", "1", "5", "6", "4", "2", "3", "7"};
+    QTest::newRow("digits inside text") << 4 << 1 << QStringList{"3", "5", "6", "7", "8", "4", "2", "1"};
+    QTest::newRow("key descending") << 0 << 2 << QStringList{"8", "7", "6", "5", "4", "3", "2", "1"};
+}
+
+void TestGrid::headerClickSorts() {
+    QFETCH(int, col);
+    QFETCH(int, clicks);
+    QFETCH(QStringList, keys);
+    TempHome home;
+    sortFixture(home);
+    FakePrompt prompt;
+    Grid grid;
+    grid.resize(900, 400);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    FillGrid(grid, QStringLiteral(" [样本]"), QString());
+    QCOMPARE(gui::column(grid, 0), (QStringList{"1", "2", "3", "4", "5", "6", "7", "8"}));
+    QCOMPARE(grid.SortColumn(), -1);
+    for (int i = 0; i < clicks; ++i)
+        gui::clickHeader(&grid, col);
+    QCOMPARE(gui::column(grid, 0), keys);
+    QCOMPARE(grid.SortColumn(), col);
+    const Qt::SortOrder order = clicks % 2 ? Qt::AscendingOrder : Qt::DescendingOrder;
+    QCOMPARE(grid.SortOrder(), order);
+    QCOMPARE(grid.horizontalHeader()->sortIndicatorSection(), col);
+    QCOMPARE(grid.horizontalHeader()->sortIndicatorOrder(), order);
+    // Row 0 stays the header, and cells read through the order.
+    QCOMPARE(grid.TextMatrix(0, 1), QStringLiteral("名称"));
+    const int row = grid.FindRow(0, QStringLiteral("4"));
+    QCOMPARE(grid.TextMatrix(row, 1), QStringLiteral("阿"));
+    QCOMPARE(grid.TextMatrix(row, 3), QStringLiteral("2024-01-15"));
+    QVERIFY(prompt.records.isEmpty());
+}
+
+void TestGrid::sortFollowsSelectionAndSurvivesReload() {
+    TempHome home;
+    sortFixture(home);
+    FakePrompt prompt;
+    Grid grid;
+    grid.resize(900, 400);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    FillGrid(grid, QStringLiteral(" [样本]"), QString());
+    gui::clickRow(&grid, 3); // 编号 3, 张三
+    gui::clickHeader(&grid, 1);
+    QCOMPARE(grid.TextMatrix(grid.Row(), 0), QStringLiteral("3"));
+    QCOMPARE(grid.Row(), 5);
+    gui::clickHeader(&grid, 1);
+    QCOMPARE(grid.TextMatrix(grid.Row(), 0), QStringLiteral("3"));
+
+    // A reload (here with a condition) keeps the column and direction, and starts on row 1.
+    QVERIFY(home.raw(QStringLiteral("INSERT INTO [样本] VALUES (9, '李四', 1, '2024-05-01', NULL)")));
+    FillGrid(grid, QStringLiteral(" [样本]"), QStringLiteral(" where [编号]<>6"));
+    QCOMPARE(gui::column(grid, 1), (QStringList{"IBM中国", "abc", "周", "张三", "王", "李四", "阿", ""}));
+    QCOMPARE(grid.Row(), 1);
+    QCOMPARE(grid.horizontalHeader()->sortIndicatorSection(), 1);
+    QCOMPARE(grid.horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    // Nothing found: the header alone and the notice, the sort still held for the next load.
+    FillGrid(grid, QStringLiteral(" [样本]"), QStringLiteral(" where [编号]=99"));
+    QCOMPARE(grid.Rows(), 1);
+    QCOMPARE(prompt.texts(), QStringList{QStringLiteral("没有找到任何数据！")});
+    FillGrid(grid, QStringLiteral(" [样本]"), QStringLiteral(" where [编号]<4"));
+    QCOMPARE(gui::column(grid, 1), (QStringList{"周", "张三", "王"}));
+
+    // Back to the query's own order.
+    grid.SortBy(-1, Qt::AscendingOrder);
+    QCOMPARE(gui::column(grid, 0), (QStringList{"1", "2", "3"}));
+    QCOMPARE(grid.horizontalHeader()->sortIndicatorSection(), -1);
 }
 
 void TestGrid::gradient() {

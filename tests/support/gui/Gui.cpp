@@ -7,6 +7,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -97,6 +98,13 @@ void clickRow(Grid* g, int row) {
 
 void doubleClickRow(Grid* g, int row) {
     doubleClick(g->viewport(), cellCenter(g, row));
+}
+
+void clickHeader(Grid* g, int col) {
+    g->scrollTo(g->model()->index(0, col));
+    QHeaderView* h = g->horizontalHeader();
+    const QPoint at(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
 }
 
 QStringList column(const Grid& g, int col) {

@@ -55,6 +55,8 @@ void doubleClick(QWidget* w, const QPoint& at);
 QPoint cellCenter(Grid* g, int row, int col = 1);
 void clickRow(Grid* g, int row);
 void doubleClickRow(Grid* g, int row);
+// A mouse click on the header of column `col` (the grid sorts by it), scrolled into view.
+void clickHeader(Grid* g, int col);
 // Column `col` of every data row.
 QStringList column(const Grid& g, int col);
 // The first data row whose column `col` reads `text`; 0 when none.
