@@ -168,31 +168,22 @@ bool StoreBase::listValues(const Filter& filter, Record& scratch, const std::fun
     return true;
 }
 
-bool StoreBase::apply(sqlite3* db, Op op, Record& r, QString* message, bool* gone) {
-    QString sql;
-    const QStringList& cols = m_table.columns;
-    if (op == Op::Insert) {
-        QStringList names;
-        for (const QString& c : cols)
-            names << ident(c);
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(ident(m_table.name), names.join(QLatin1Char(',')),
-                       QStringList(cols.size(), QStringLiteral("?")).join(QLatin1Char(',')));
-    } else if (op == Op::Update) {
-        QStringList sets;
-        for (const QString& c : cols)
-            sets << ident(c) + QStringLiteral("=?");
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
-                  .arg(ident(m_table.name), sets.join(QLatin1Char(',')), ident(m_table.key));
+bool StoreBase::apply(sqlite3* db, Op op, Record& r, QString* message, bool* gone,
+                      SqlCipher::Statement* cached) {
+    SqlCipher::Statement own;
+    SqlCipher::Statement& st = cached ? *cached : own;
+    if (st) {
+        sqlite3_reset(st.get());
+        sqlite3_clear_bindings(st.get());
     } else {
-        sql = QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(ident(m_table.name), ident(m_table.key));
+        QString e;
+        st = SqlCipher::prepare(db, statementFor(op), &e);
+        if (!st) {
+            *message = kError + e;
+            return false;
+        }
     }
-    QString e;
-    auto st = SqlCipher::prepare(db, sql, &e);
-    if (!st) {
-        *message = kError + e;
-        return false;
-    }
+    const QStringList& cols = m_table.columns;
     int n = 1;
     if (op != Op::Remove) {
         for (int i = 0; i < cols.size(); ++i) {
@@ -218,6 +209,28 @@ bool StoreBase::apply(sqlite3* db, Op op, Record& r, QString* message, bool* gon
     if (op == Op::Insert)
         r.setKey(sqlite3_last_insert_rowid(db));
     return true;
+}
+
+QString StoreBase::statementFor(Op op) const {
+    QString sql;
+    const QStringList& cols = m_table.columns;
+    if (op == Op::Insert) {
+        QStringList names;
+        for (const QString& c : cols)
+            names << ident(c);
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(ident(m_table.name), names.join(QLatin1Char(',')),
+                       QStringList(cols.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+    } else if (op == Op::Update) {
+        QStringList sets;
+        for (const QString& c : cols)
+            sets << ident(c) + QStringLiteral("=?");
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
+                  .arg(ident(m_table.name), sets.join(QLatin1Char(',')), ident(m_table.key));
+    } else {
+        sql = QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(ident(m_table.name), ident(m_table.key));
+    }
+    return sql;
 }
 
 WriteResult StoreBase::writeOne(Op op, Record& r,
@@ -313,6 +326,26 @@ BatchResult StoreBase::writeAll(const QVector<Pending>& writes,
     return res;
 }
 
+bool StoreBase::writeInBatch(Op op, Record& r, const std::function<std::optional<Problem>(Record&)>& check,
+                             Batch& batch) {
+    BatchResult& res = *batch.m_result;
+    ++batch.m_count;
+    if (op != Op::Remove) {
+        if (const auto problem = check(r)) {
+            res.failedRecord = batch.m_count;
+            res.field = problem->field;
+            res.message = problem->message;
+            return false;
+        }
+    }
+    bool gone = false;
+    if (!apply(batch.m_db, op, r, &res.message, &gone, &batch.m_statements[{&m_table, int(op)}])) {
+        res.failedRecord = batch.m_count;
+        return false;
+    }
+    return true;
+}
+
 } // namespace Records::detail
 
 namespace Records {
@@ -359,6 +392,21 @@ bool readColumns(const Table& table, const QVector<int>& columns,
         return false;
     }
     return true;
+}
+
+BatchResult writeBatch(const std::function<bool(Batch&)>& body, sqlite3* db) {
+    BatchResult res;
+    db = sharedOr(db, &res.message);
+    if (!db)
+        return res;
+    Batch batch(db);
+    batch.m_result = &res;
+    QString txError;
+    res.ok = Database::transaction(db, &txError, [&] { return body(batch) && res.message.isEmpty(); });
+    batch.m_statements.clear();
+    if (!res.ok && res.message.isEmpty() && !txError.isEmpty())
+        res.message = detail::kError + txError;
+    return res;
 }
 
 BatchResult writeColumns(const QVector<ColumnValues>& writes, sqlite3* db) {

@@ -1,13 +1,13 @@
 #pragma once
 // Reading and writing the rows of one table by key, every value a bound parameter. Each write
 // is checked first and happens completely or not at all; a batch is one transaction.
+#include "core/SqlCipher.h"
 #include "records/Record.h"
 
 #include <QVector>
 #include <functional>
+#include <map>
 #include <optional>
-
-struct sqlite3;
 
 namespace Records {
 
@@ -67,6 +67,8 @@ bool readColumns(const Table& table, const QVector<int>& columns,
 // values come from the caller's own rules, and the rest of each row stays as it is.
 BatchResult writeColumns(const QVector<ColumnValues>& writes, sqlite3* db = nullptr);
 
+class Batch;
+
 namespace detail {
 
 class StoreBase {
@@ -88,6 +90,10 @@ protected:
     BatchResult writeAll(const QVector<Pending>& writes,
                          const std::function<std::optional<Problem>(Record&)>& check);
 
+    // One write inside the batch's transaction; false when its check or the write failed.
+    bool writeInBatch(Op op, Record& r, const std::function<std::optional<Problem>(Record&)>& check,
+                      Batch& batch);
+
     virtual QString goneMessage(qint64 key) const = 0;
     virtual QString deleteGoneMessage(qint64 key) const = 0;
 
@@ -96,8 +102,11 @@ public:
 
 private:
     sqlite3* connection(QString* error);
-    // Inside a transaction: one write, or false with `message` (and `gone`) set.
-    bool apply(sqlite3* db, Op op, Record& r, QString* message, bool* gone);
+    // Inside a transaction: one write, or false with `message` (and `gone`) set. With `cached`
+    // the statement is kept there for the next write of the same kind.
+    bool apply(sqlite3* db, Op op, Record& r, QString* message, bool* gone,
+               SqlCipher::Statement* cached = nullptr);
+    QString statementFor(Op op) const;
 
     const Table& m_table;
     sqlite3* m_db;
@@ -151,9 +160,35 @@ public:
         return writeAll(p, &R::check);
     }
 
+    // The same inside a batch of writes to several tables.
+    bool insert(R& record, Batch& batch) { return writeInBatch(Op::Insert, record, &R::check, batch); }
+    bool update(R& record, Batch& batch) { return writeInBatch(Op::Update, record, &R::check, batch); }
+
 protected:
     QString goneMessage(qint64 key) const override { return R::goneMessage(key); }
     QString deleteGoneMessage(qint64 key) const override { return R::deleteGoneMessage(key); }
 };
+
+// Writes to several tables in one transaction (companies with their contacts): the body makes
+// them through the stores' batch forms; all of them happen, or none. A failing check or write,
+// or the body returning false (a cancel), rolls everything back.
+class Batch {
+public:
+    sqlite3* db() const { return m_db; }
+    // The number of writes made so far.
+    int count() const { return m_count; }
+
+private:
+    friend class detail::StoreBase;
+    friend BatchResult writeBatch(const std::function<bool(Batch&)>& body, sqlite3* db);
+    explicit Batch(sqlite3* db) : m_db(db) {}
+    sqlite3* m_db;
+    int m_count = 0;
+    BatchResult* m_result = nullptr;
+    std::map<std::pair<const Table*, int>, SqlCipher::Statement> m_statements;
+};
+// On `db`, or on the program's shared connection when null. `keys` of the result stays empty:
+// each record written carries its key.
+BatchResult writeBatch(const std::function<bool(Batch&)>& body, sqlite3* db = nullptr);
 
 } // namespace Records
