@@ -1,0 +1,406 @@
+#include "interop/Import.h"
+
+#include "core/Clock.h"
+#include "interop/VCard.h"
+#include "interop/XlsxRead.h"
+#include "records/ContactRecord.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+namespace Interop {
+namespace {
+
+// One row of 导入记录 per import run.
+class ImportLogRecord : public Records::Record {
+public:
+    ImportLogRecord() : Record(definition()) {}
+    static const Records::Table& definition() {
+        using K = Records::Kind;
+        static const Records::Table t{QStringLiteral("导入记录"),
+                                      QStringLiteral("编号"),
+                                      {QStringLiteral("导入时间"), QStringLiteral("来源文件"),
+                                       QStringLiteral("格式"), QStringLiteral("新增"), QStringLiteral("更新"),
+                                       QStringLiteral("跳过")},
+                                      {K::Text, K::Text, K::Text, K::Long, K::Long, K::Long}};
+        return t;
+    }
+    static std::optional<Records::Problem> check(Records::Record&) { return std::nullopt; }
+    static QString goneMessage(qint64) { return QStringLiteral("导入记录已不存在。"); }
+    static QString deleteGoneMessage(qint64) { return goneMessage(0); }
+};
+
+// What the contact form's boxes hold: 50 characters a line box, 255 the note; the lists (性别,
+// 生日提醒, 性质) and the company take any length.
+int formLimit(int column) {
+    switch (column) {
+    case 2:  // 性别
+    case 10: // 生日: a date, checked as one
+    case 11: // 生日提醒
+    case 15: // 性质
+    case 17: // 企业编号
+    case 18: // 所属企业
+        return 0;
+    case 23: // 备注
+        return 255;
+    default:
+        return 50;
+    }
+}
+
+QString stripBom(const QByteArray& b) {
+    return QString::fromUtf8(b.startsWith("\xEF\xBB\xBF") ? b.mid(3) : b);
+}
+
+bool looksLikeText(const QByteArray& bytes) {
+    // NUL bytes and most control characters do not occur in CSV text.
+    const qsizetype n = qMin<qsizetype>(bytes.size(), 65536);
+    int control = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0)
+            return false;
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f')
+            ++control;
+    }
+    return control * 100 <= n;
+}
+
+QString key(const QString& a, const QString& b) {
+    return a + QChar(0x1f) + b;
+}
+
+void readTable(Source& s, Encoding encoding) {
+    if (s.format == Format::Csv) {
+        s.table = readCsv(s.bytes, encoding == Encoding::Auto ? s.encoding.encoding : encoding);
+    } else if (s.format == Format::Xlsx) {
+        s.table = readXlsx(s.bytes, s.sheet);
+    }
+}
+
+} // namespace
+
+QString formatName(Format format) {
+    switch (format) {
+    case Format::VCard:
+        return QStringLiteral("vCard");
+    case Format::Csv:
+        return QStringLiteral("CSV");
+    case Format::Xlsx:
+        return QStringLiteral("Excel");
+    case Format::Unknown:
+        break;
+    }
+    return QStringLiteral("未知");
+}
+
+Format detectFormat(const QByteArray& bytes) {
+    if (looksLikeVCard(bytes))
+        return Format::VCard;
+    if (looksLikeXlsx(bytes))
+        return Format::Xlsx;
+    if (!bytes.isEmpty() && looksLikeText(bytes))
+        return Format::Csv;
+    return Format::Unknown;
+}
+
+Source openBytes(const QByteArray& bytes, const QString& name, const OpenOptions& options) {
+    Source s;
+    s.path = name;
+    s.bytes = bytes;
+    if (bytes.trimmed().isEmpty()) {
+        s.error = QStringLiteral("文件“%1”是空的，没有可以导入的联系人。").arg(name);
+        return s;
+    }
+    s.format = detectFormat(bytes);
+    switch (s.format) {
+    case Format::Unknown:
+        s.error =
+            QStringLiteral("无法识别文件“%1”的格式。可以导入的是 vCard 名片文件（.vcf）、CSV 文本文件（.csv）"
+                           "和 Excel 工作簿（.xlsx）。")
+                .arg(name);
+        return s;
+    case Format::VCard:
+        s.cards = readVCard(bytes);
+        s.error = s.cards.error;
+        return s;
+    case Format::Csv:
+        s.encoding = detectEncoding(bytes);
+        if (options.encoding != Encoding::Auto) {
+            s.encoding.encoding = options.encoding;
+            s.encoding.sure = true;
+        }
+        break;
+    case Format::Xlsx:
+        s.sheets = xlsxSheetNames(bytes, &s.error);
+        if (!s.error.isEmpty())
+            return s;
+        s.sheet = options.sheet;
+        if (s.sheet.isEmpty())
+            s.sheet =
+                s.sheets.contains(QStringLiteral("联系人")) ? QStringLiteral("联系人") : s.sheets.value(0);
+        break;
+    }
+    readTable(s, Encoding::Auto);
+    s.error = s.table.error;
+    return s;
+}
+
+Source openSource(const QString& path, const OpenOptions& options) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        Source s;
+        s.path = path;
+        s.error = QStringLiteral("无法打开文件“%1”：%2").arg(path, f.errorString());
+        return s;
+    }
+    return openBytes(f.readAll(), path, options);
+}
+
+void reread(Source& source, Encoding encoding) {
+    source.encoding.encoding = encoding;
+    source.encoding.sure = true;
+    readTable(source, encoding);
+    source.error = source.table.error;
+}
+
+void rereadSheet(Source& source, const QString& sheet) {
+    source.sheet = sheet;
+    readTable(source, Encoding::Auto);
+    source.error = source.table.error;
+}
+
+ReadResult rowsOf(const Source& source, const ColumnMapping& mapping) {
+    if (source.format == Format::VCard)
+        return source.cards;
+    return applyMapping(source.table, mapping);
+}
+
+QString choiceName(DuplicateChoice choice) {
+    switch (choice) {
+    case DuplicateChoice::Import:
+        return QStringLiteral("仍然导入");
+    case DuplicateChoice::Update:
+        return QStringLiteral("更新已有");
+    case DuplicateChoice::Skip:
+        break;
+    }
+    return QStringLiteral("跳过");
+}
+
+std::optional<DuplicateChoice> choiceFromName(const QString& name) {
+    for (DuplicateChoice c : {DuplicateChoice::Skip, DuplicateChoice::Import, DuplicateChoice::Update})
+        if (name == choiceName(c))
+            return c;
+    if (name == u"skip")
+        return DuplicateChoice::Skip;
+    if (name == u"import")
+        return DuplicateChoice::Import;
+    if (name == u"update")
+        return DuplicateChoice::Update;
+    return std::nullopt;
+}
+
+int Plan::duplicates() const {
+    int n = 0;
+    for (const PlannedContact& c : contacts)
+        n += c.duplicateOf != 0;
+    return n;
+}
+
+int Plan::toWrite() const {
+    int n = 0;
+    for (const PlannedContact& c : contacts)
+        n += c.duplicateOf == 0 || c.choice != DuplicateChoice::Skip;
+    return n;
+}
+
+Plan makePlan(const ReadResult& rows, sqlite3* db) {
+    Plan plan;
+    plan.problems = rows.problems;
+    const Records::Table& contactTable = Records::ContactRecord::definition();
+    QString error;
+    if (!Records::readColumns(
+            Records::CompanyRecord::definition(), {0},
+            [&](qint64 k, const QVector<Records::Text>& v) {
+                if (v[0] && !plan.companyKeys.contains(*v[0]))
+                    plan.companyKeys.insert(*v[0], k);
+            },
+            &error, db)) {
+        plan.error = error;
+        return plan;
+    }
+    // Existing contacts by 姓名 + 手机号码 and by 姓名 + 电子信箱.
+    QHash<QString, std::pair<qint64, QString>> byMobile, byMail;
+    if (!Records::readColumns(
+            contactTable, {0, 6, 7},
+            [&](qint64 k, const QVector<Records::Text>& v) {
+                if (!v[0])
+                    return;
+                const QString name = v[0]->trimmed();
+                if (v[1] && !v[1]->trimmed().isEmpty())
+                    byMobile.insert(key(name, v[1]->trimmed()), {k, name + u' ' + v[1]->trimmed()});
+                if (v[2] && !v[2]->trimmed().isEmpty())
+                    byMail.insert(key(name, v[2]->trimmed().toLower()), {k, name + u' ' + v[2]->trimmed()});
+            },
+            &error, db)) {
+        plan.error = error;
+        return plan;
+    }
+    QSet<QString> made;
+    plan.contacts.reserve(rows.rows.size());
+    for (const ImportRow& in : rows.rows) {
+        PlannedContact pc;
+        pc.row = in;
+        Records::ContactRecord& c = pc.row.contact;
+        for (const QString& n : in.notes)
+            plan.notes << QStringLiteral("第 %1 行：%2").arg(in.line).arg(n);
+        c.setCompanyId(std::nullopt);
+        for (int i = 0; i < contactTable.columns.size(); ++i) {
+            const int limit = formLimit(i);
+            const Records::Text& v = c.value(i);
+            if (limit > 0 && v && v->trimmed().size() > limit) {
+                const QString t = v->trimmed();
+                plan.cuts << QStringLiteral("第 %1 行 %2：有 %3 个字，只保留前 %4 个字（“%5…”）")
+                                 .arg(in.line)
+                                 .arg(contactTable.columns[i])
+                                 .arg(t.size())
+                                 .arg(limit)
+                                 .arg(t.left(10));
+                c.setValue(i, t.left(limit));
+            }
+        }
+        if (const auto problem = Records::ContactRecord::check(c)) {
+            plan.problems.append({in.line, problem->message});
+            continue;
+        }
+        if (const auto& org = c.companyName(); org && !org->isEmpty()) {
+            if (plan.companyKeys.contains(*org)) {
+                if (!plan.matchedCompanies.contains(*org))
+                    plan.matchedCompanies << *org;
+            } else {
+                pc.newCompany = true;
+                if (!made.contains(*org)) {
+                    made.insert(*org);
+                    plan.newCompanies << *org;
+                }
+            }
+        }
+        const QString name = c.name().value_or(QString());
+        std::pair<qint64, QString> dup{0, {}};
+        if (c.mobile() && !c.mobile()->isEmpty())
+            dup = byMobile.value(key(name, *c.mobile()));
+        if (!dup.first && c.email() && !c.email()->isEmpty())
+            dup = byMail.value(key(name, c.email()->toLower()));
+        pc.duplicateOf = dup.first;
+        pc.duplicateName = dup.second;
+        plan.contacts.append(std::move(pc));
+    }
+    std::sort(plan.problems.begin(), plan.problems.end(),
+              [](const ImportProblem& a, const ImportProblem& b) { return a.line < b.line; });
+    return plan;
+}
+
+void chooseAll(Plan& plan, DuplicateChoice choice) {
+    for (PlannedContact& c : plan.contacts)
+        c.choice = choice;
+}
+
+QString Outcome::report() const {
+    QString text =
+        QStringLiteral("导入 %1 位联系人，%2 家企业，跳过 %3 条").arg(contacts).arg(companies).arg(skipped);
+    if (updated)
+        text += QStringLiteral("，更新 %1 位已有联系人").arg(updated);
+    return text;
+}
+
+Outcome applyPlan(const Plan& plan, const QString& sourceName, Format format,
+                  const std::function<bool(int, int)>& progress, sqlite3* db) {
+    Outcome out;
+    // Companies that a skipped duplicate alone would need are not made.
+    QStringList needed;
+    for (const PlannedContact& c : plan.contacts)
+        if (c.newCompany && (c.duplicateOf == 0 || c.choice != DuplicateChoice::Skip) &&
+            !needed.contains(*c.row.contact.companyName()))
+            needed << *c.row.contact.companyName();
+    const int total = int(needed.size()) + plan.toWrite() + 1;
+    int done = 0;
+    auto step = [&] { return !progress || progress(++done, total); };
+
+    int contacts = 0, updated = 0;
+    const Records::BatchResult res = Records::writeBatch(
+        [&](Records::Batch& batch) {
+            Records::CompanyStore companies(batch.db());
+            Records::ContactStore people(batch.db());
+            QHash<QString, qint64> keys = plan.companyKeys;
+            for (const QString& name : needed) {
+                Records::CompanyRecord r;
+                r.setName(name);
+                // A company needs a kind and an industry; the user sorts the new ones later.
+                r.setKind(QStringLiteral("其他"));
+                r.setIndustry(QStringLiteral("其他"));
+                if (!companies.insert(r, batch))
+                    return false;
+                keys.insert(name, r.key());
+                if (!step())
+                    return false;
+            }
+            for (const PlannedContact& pc : plan.contacts) {
+                if (pc.duplicateOf && pc.choice == DuplicateChoice::Skip)
+                    continue;
+                Records::ContactRecord r = pc.row.contact;
+                if (r.companyName() && !r.companyName()->isEmpty())
+                    r.setCompanyId(QString::number(keys.value(*r.companyName())));
+                if (pc.duplicateOf && pc.choice == DuplicateChoice::Update) {
+                    QString e;
+                    auto existing = people.find(pc.duplicateOf, &e);
+                    if (!existing) {
+                        out.error = e.isEmpty() ? Records::ContactRecord::goneMessage(pc.duplicateOf) : e;
+                        return false;
+                    }
+                    // The file's values over the stored ones; what the file leaves out stays.
+                    for (int i = 0; i < r.values().size(); ++i)
+                        if (r.value(i))
+                            existing->setValue(i, r.value(i));
+                    if (!people.update(*existing, batch))
+                        return false;
+                    ++updated;
+                } else {
+                    if (!people.insert(r, batch))
+                        return false;
+                    ++contacts;
+                }
+                if (!step())
+                    return false;
+            }
+            ImportLogRecord log;
+            log.setValue(0, Clock::get().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            log.setValue(1, QFileInfo(sourceName).fileName());
+            log.setValue(2, formatName(format));
+            log.setValue(3, QString::number(contacts));
+            log.setValue(4, QString::number(updated));
+            log.setValue(5,
+                         QString::number(plan.contacts.size() - contacts - updated + plan.problems.size()));
+            Records::Store<ImportLogRecord> history(batch.db());
+            return history.insert(log, batch) && step();
+        },
+        db);
+    if (!res.ok) {
+        out.cancelled = res.message.isEmpty() && out.error.isEmpty();
+        if (out.error.isEmpty() && !res.message.isEmpty())
+            out.error = res.failedRecord ? QStringLiteral("第 %1 项写入失败，没有导入任何内容：%2")
+                                               .arg(res.failedRecord)
+                                               .arg(res.message)
+                                         : res.message;
+        return out;
+    }
+    out.ok = true;
+    out.contacts = contacts;
+    out.updated = updated;
+    out.companies = int(needed.size());
+    out.skipped = int(plan.contacts.size()) - contacts - updated + int(plan.problems.size());
+    return out;
+}
+
+} // namespace Interop
