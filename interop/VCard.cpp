@@ -1,0 +1,784 @@
+#include "interop/VCard.h"
+
+#include "core/DateText.h"
+
+#include <QHash>
+#include <QSet>
+#include <QUtf8StringView>
+
+#include <unicode/ucnv.h>
+
+#include <memory>
+
+namespace Interop {
+
+namespace {
+
+using Records::ContactRecord;
+using Records::Text;
+
+// Columns by position in 联系人 (records/ContactRecord.h).
+enum Column {
+    Name = 0,
+    Initials = 1,
+    Sex = 2,
+    HomeAddress = 3,
+    PostCode = 4,
+    HomePhone = 5,
+    Mobile = 6,
+    Email = 7,
+    City = 8,
+    Country = 9,
+    Birthday = 10,
+    BirthdayRemind = 11,
+    Im = 12,
+    Hobby = 13,
+    Strength = 14,
+    Kind = 15,
+    Area = 16,
+    CompanyName = 18,
+    Department = 19,
+    Duty = 20,
+    OfficePhone = 21,
+    CompanyFax = 22,
+    Note = 23,
+};
+
+// The columns no vCard property holds, as our own properties.
+struct Extra {
+    const char* property;
+    Column column;
+};
+constexpr Extra kExtras[] = {
+    {"X-TOBRIN-INITIALS", Initials}, {"X-TOBRIN-BIRTHDAY-REMIND", BirthdayRemind},
+    {"X-TOBRIN-HOBBY", Hobby},       {"X-TOBRIN-STRENGTH", Strength},
+    {"X-TOBRIN-AREA", Area},
+};
+// Names the columns that are empty rather than missing where a structured property (ADR, ORG)
+// cannot tell the two apart.
+constexpr char kEmptyProperty[] = "X-TOBRIN-EMPTY";
+
+// ---- reading -----------------------------------------------------------------------------------
+
+struct RawLine {
+    QByteArray text;
+    int number = 0;
+};
+
+struct Property {
+    int line = 0;
+    QByteArray group;                                // upper case, without the dot
+    QByteArray name;                                 // upper case
+    QList<std::pair<QByteArray, QByteArray>> params; // name upper case, value as written
+    QByteArray value;
+
+    QByteArray param(const char* key) const {
+        for (const auto& p : params)
+            if (p.first == key)
+                return p.second;
+        return {};
+    }
+    // TYPE values, 2.1's bare parameters among them, lower case.
+    QSet<QByteArray> types() const {
+        QSet<QByteArray> t;
+        for (const auto& p : params) {
+            if (p.first != "TYPE")
+                continue;
+            for (const QByteArray& v : p.second.split(','))
+                t.insert(v.trimmed().toLower());
+        }
+        return t;
+    }
+};
+
+bool isUtf8(const QByteArray& bytes) {
+    return QUtf8StringView(bytes).isValidUtf8();
+}
+
+// Text in a named character set through ICU; nothing when ICU does not know the name.
+std::optional<QString> decodeCharset(const QByteArray& bytes, const QByteArray& charset) {
+    const QByteArray cs = charset.trimmed().toUpper();
+    if (cs.isEmpty() || cs == "UTF-8" || cs == "UTF8")
+        return QString::fromUtf8(bytes);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, void (*)(UConverter*)> conv(ucnv_open(cs.constData(), &status), ucnv_close);
+    if (U_FAILURE(status) || !conv)
+        return std::nullopt;
+    QString out(bytes.size() * 2 + 2, Qt::Uninitialized);
+    status = U_ZERO_ERROR;
+    const int32_t n = ucnv_toUChars(conv.get(), reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+                                    bytes.constData(), int32_t(bytes.size()), &status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    out.truncate(n);
+    return out;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// Soft line breaks are already joined; an '=' not followed by two hex digits stays as written.
+QByteArray decodeQuotedPrintable(const QByteArray& in) {
+    QByteArray out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == '=' && i + 2 < in.size()) {
+            const int hi = hexDigit(in[i + 1]), lo = hexDigit(in[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out += char(hi * 16 + lo);
+                i += 2;
+                continue;
+            }
+        }
+        out += in[i];
+    }
+    return out;
+}
+
+// Splits at the separator where it is not escaped with a backslash; the parts keep their escapes.
+QStringList splitUnescaped(const QString& s, QChar sep) {
+    QStringList parts;
+    QString cur;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c == u'\\' && i + 1 < s.size()) {
+            cur += c;
+            cur += s.at(++i);
+        } else if (c == sep) {
+            parts << cur;
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    parts << cur;
+    return parts;
+}
+
+QString unescape(const QString& s) {
+    if (!s.contains(u'\\'))
+        return s;
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c != u'\\' || i + 1 >= s.size()) {
+            out += c;
+            continue;
+        }
+        const QChar n = s.at(++i);
+        if (n == u'n' || n == u'N')
+            out += u'\n';
+        else if (n == u',' || n == u';' || n == u'\\' || n == u':')
+            out += n;
+        else {
+            out += c; // not an escape: a Windows path, say
+            out += n;
+        }
+    }
+    return out;
+}
+
+// Splits "a;b" at separators outside double quotes.
+QList<QByteArray> splitOutsideQuotes(const QByteArray& s, char sep) {
+    QList<QByteArray> parts;
+    QByteArray cur;
+    bool quoted = false;
+    for (char c : s) {
+        if (c == '"')
+            quoted = !quoted;
+        if (c == sep && !quoted) {
+            parts << cur;
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    parts << cur;
+    return parts;
+}
+
+std::optional<Property> parseLine(const RawLine& l) {
+    const QByteArray& s = l.text;
+    qsizetype colon = -1;
+    bool quoted = false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == '"')
+            quoted = !quoted;
+        else if (s[i] == ':' && !quoted) {
+            colon = i;
+            break;
+        }
+    }
+    if (colon <= 0)
+        return std::nullopt;
+    Property p;
+    p.line = l.number;
+    p.value = s.mid(colon + 1);
+    const QList<QByteArray> head = splitOutsideQuotes(s.left(colon), ';');
+    QByteArray name = head.first().trimmed().toUpper();
+    const qsizetype dot = name.indexOf('.');
+    if (dot >= 0) {
+        p.group = name.left(dot);
+        name = name.mid(dot + 1);
+    }
+    if (name.isEmpty())
+        return std::nullopt;
+    p.name = name;
+    for (qsizetype i = 1; i < head.size(); ++i) {
+        const QByteArray part = head[i].trimmed();
+        if (part.isEmpty())
+            continue;
+        const qsizetype eq = part.indexOf('=');
+        if (eq < 0) {
+            const QByteArray bare = part.toUpper();
+            if (bare == "QUOTED-PRINTABLE" || bare == "BASE64" || bare == "8BIT" || bare == "7BIT")
+                p.params.append({"ENCODING", bare});
+            else
+                p.params.append({"TYPE", part});
+            continue;
+        }
+        QByteArray v = part.mid(eq + 1).trimmed();
+        v.replace('"', QByteArray());
+        p.params.append({part.left(eq).trimmed().toUpper(), v});
+    }
+    return p;
+}
+
+bool isQuotedPrintable(const QByteArray& logical) {
+    const qsizetype colon = logical.indexOf(':');
+    return colon > 0 && logical.left(colon).toUpper().contains("QUOTED-PRINTABLE");
+}
+
+// Folded lines joined. 2.1 folds at white space it keeps; 3.0 and 4.0 insert one character that
+// unfolding removes. A quoted-printable value ending in '=' goes on in the next line.
+QList<RawLine> unfold(const QList<RawLine>& raw, bool keepFoldSpace) {
+    QList<RawLine> out;
+    for (const RawLine& r : raw) {
+        if (!out.isEmpty()) {
+            QByteArray& last = out.last().text;
+            if (last.endsWith('=') && isQuotedPrintable(last)) {
+                last.chop(1);
+                last += r.text;
+                continue;
+            }
+            if (!r.text.isEmpty() && (r.text[0] == ' ' || r.text[0] == '\t')) {
+                last += keepFoldSpace ? r.text : r.text.mid(1);
+                continue;
+            }
+        }
+        if (r.text.trimmed().isEmpty())
+            continue;
+        out.append(r);
+    }
+    return out;
+}
+
+class CardReader {
+public:
+    explicit CardReader(int beginLine) { m_row.line = beginLine; }
+
+    // The card, or the reason it cannot be read.
+    std::optional<QString> read(const QList<RawLine>& raw) {
+        bool v21 = false;
+        for (const RawLine& r : raw)
+            if (r.text.toUpper().startsWith("VERSION:"))
+                v21 = r.text.mid(8).trimmed() == "2.1";
+        QList<Property> props;
+        for (const RawLine& l : unfold(raw, v21)) {
+            auto p = parseLine(l);
+            if (!p)
+                return QStringLiteral("第 %1 行不是“名称:值”形式的名片内容").arg(l.number);
+            props.append(*p);
+        }
+        QHash<QByteArray, QByteArray> labels; // Apple's item1.X-ABLabel
+        for (const Property& p : props)
+            if (p.name == "X-ABLABEL" && !p.group.isEmpty())
+                labels.insert(p.group, p.value.toLower());
+        // The home address, or failing one the first without a kind; others are reported.
+        for (const Property& p : props)
+            if (p.name == "ADR" && !m_adr && isHome(p, labels.value(p.group)))
+                m_adr = &p;
+        for (const Property& p : props)
+            if (p.name == "ADR" && !m_adr && !isWork(p, labels.value(p.group)))
+                m_adr = &p;
+        for (const Property& p : props) {
+            if (p.name == "BEGIN" || p.name == "END" || p.name == "VERSION")
+                continue;
+            QString value;
+            if (auto problem = decode(p, &value))
+                return problem;
+            take(p, value, labels.value(p.group));
+        }
+        m_adr = nullptr;
+        finish();
+        if (Records::detail::isBlank(m_row.contact.name()))
+            return QStringLiteral("名片没有姓名（FN 或 N）");
+        return std::nullopt;
+    }
+    ImportRow row() const { return m_row; }
+
+private:
+    std::optional<QString> decode(const Property& p, QString* out) {
+        QByteArray bytes = p.value;
+        const QByteArray encoding = p.param("ENCODING").toUpper();
+        if (encoding == "B" || encoding == "BASE64") {
+            out->clear(); // a photo or a key: not a column
+            return std::nullopt;
+        }
+        if (encoding == "QUOTED-PRINTABLE")
+            bytes = decodeQuotedPrintable(bytes);
+        const QByteArray charset = p.param("CHARSET");
+        if (!charset.isEmpty()) {
+            const auto text = decodeCharset(bytes, charset);
+            if (!text)
+                return QStringLiteral("第 %1 行的字符集“%2”无法识别")
+                    .arg(p.line)
+                    .arg(QString::fromLatin1(charset));
+            *out = *text;
+        } else if (isUtf8(bytes)) {
+            *out = QString::fromUtf8(bytes);
+        } else {
+            // Older Chinese phones wrote GBK without saying so.
+            *out = decodeCharset(bytes, "GB18030").value_or(QString::fromLatin1(bytes));
+            if (!m_gbNoted) {
+                m_row.notes << QStringLiteral("名片中有不是 UTF-8 的文字，已按 GB18030（GBK）读取");
+                m_gbNoted = true;
+            }
+        }
+        out->replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        return std::nullopt;
+    }
+
+    Text& at(Column c) { return m_values[c]; }
+    // The first value, or more of them joined.
+    void add(Column c, const QString& v, const QString& joiner) {
+        Text& t = at(c);
+        if (!t || t->isEmpty())
+            t = v;
+        else if (!v.isEmpty())
+            t = *t + joiner + v;
+    }
+    // A component of a structured property: empty reads as missing.
+    void addPart(Column c, const QString& v) {
+        if (!v.isEmpty())
+            add(c, v, QStringLiteral(" "));
+    }
+
+    void take(const Property& p, const QString& value, const QByteArray& label) {
+        const QByteArray& n = p.name;
+        if (n == "FN") {
+            if (!at(Name) || at(Name)->isEmpty())
+                at(Name) = unescape(value);
+        } else if (n == "N") {
+            const QStringList c = splitUnescaped(value, u';');
+            const QString family = unescape(c.value(0)).trimmed(), given = unescape(c.value(1)).trimmed();
+            m_nameFromN = nameFrom(family, given);
+        } else if (n == "TEL") {
+            tel(p, unescape(value), label);
+        } else if (n == "EMAIL") {
+            add(Email, unescape(value), QStringLiteral("; "));
+        } else if (n == "ADR") {
+            adr(p, value, label);
+        } else if (n == "BDAY") {
+            bday(p, unescape(value).trimmed());
+        } else if (n == "ORG") {
+            const QStringList c = splitUnescaped(value, u';');
+            if (!m_orgTaken) {
+                m_orgTaken = true;
+                at(CompanyName) = c.value(0).isEmpty() ? Text() : Text(unescape(c.value(0)));
+                for (qsizetype i = 1; i < c.size(); ++i)
+                    addPart(Department, unescape(c[i]));
+            } else {
+                m_row.notes
+                    << QStringLiteral("第二个单位“%1”未导入").arg(unescape(value).replace(u';', u' '));
+            }
+        } else if (n == "TITLE") {
+            add(Duty, unescape(value), QStringLiteral("; "));
+        } else if (n == "NOTE") {
+            add(Note, unescape(value), QStringLiteral("\n"));
+        } else if (n == "IMPP") {
+            add(Im, unescape(value), QStringLiteral("; "));
+        } else if (n == "X-QQ" || n == "X-WECHAT" || n == "X-SKYPE" || n == "X-JABBER" || n == "X-MSN" ||
+                   n == "X-AIM" || n == "X-ICQ") {
+            add(Im, QString::fromLatin1(n.mid(2)).toLower() + u':' + unescape(value), QStringLiteral("; "));
+        } else if (n == "CATEGORIES") {
+            QStringList kinds;
+            for (const QString& k : splitUnescaped(value, u','))
+                kinds << unescape(k);
+            add(Kind, kinds.join(u'/'), QStringLiteral("/"));
+        } else if (n == "GENDER") {
+            gender(value);
+        } else if (n == "URL") {
+            m_row.notes << QStringLiteral("网址“%1”未导入").arg(unescape(value));
+        } else if (n == kEmptyProperty) {
+            for (const QString& c : splitUnescaped(value, u','))
+                m_empty.insert(unescape(c));
+        } else {
+            for (const Extra& e : kExtras)
+                if (n == e.property)
+                    at(e.column) = unescape(value);
+        }
+    }
+
+    static QString nameFrom(const QString& family, const QString& given) {
+        if (family.isEmpty() || given.isEmpty())
+            return family + given;
+        // Chinese names run surname first without a space; Western ones given name first.
+        const auto han = [](const QString& s) {
+            for (QChar c : s)
+                if (c.unicode() >= 0x2E80)
+                    return true;
+            return false;
+        };
+        if (han(family) || han(given))
+            return family + given;
+        return given + u' ' + family;
+    }
+
+    void tel(const Property& p, const QString& value, const QByteArray& label) {
+        QSet<QByteArray> t = p.types();
+        if (label.contains("mobile") || label.contains("iphone") || label.contains("cell") ||
+            label.contains("手机"))
+            t.insert("cell");
+        else if (label.contains("fax"))
+            t.insert("fax");
+        else if (label.contains("home"))
+            t.insert("home");
+        else if (label.contains("work"))
+            t.insert("work");
+        const QString sep = QStringLiteral("; ");
+        QString v = value;
+        if (v.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) // 4.0's number as a URI
+            v = v.mid(4);
+        if (t.contains("fax"))
+            add(CompanyFax, v, sep);
+        else if (t.contains("cell") || t.contains("mobile"))
+            add(Mobile, v, sep);
+        else if (t.contains("home"))
+            add(HomePhone, v, sep);
+        else if (t.contains("work"))
+            add(OfficePhone, v, sep);
+        else {
+            // No kind given: the first free of the three, else beside the mobile number.
+            for (Column c : {Mobile, OfficePhone, HomePhone})
+                if (!at(c) || at(c)->isEmpty()) {
+                    at(c) = v;
+                    return;
+                }
+            add(Mobile, v, sep);
+        }
+    }
+
+    static bool isHome(const Property& p, const QByteArray& label) {
+        return p.types().contains("home") || label.contains("home") || label.contains("家");
+    }
+    static bool isWork(const Property& p, const QByteArray& label) {
+        return p.types().contains("work") || label.contains("work") || label.contains("单位") ||
+               label.contains("公司");
+    }
+
+    void adr(const Property& p, const QString& value, const QByteArray& label) {
+        const QStringList c = splitUnescaped(value, u';');
+        const auto part = [&](int i) { return unescape(c.value(i)); };
+        if (&p != m_adr) {
+            const bool work = isWork(p, label) && !isHome(p, label);
+            QStringList all;
+            for (int i = 0; i < 7; ++i)
+                if (!part(i).trimmed().isEmpty())
+                    all << part(i).trimmed();
+            if (!all.isEmpty())
+                m_row.notes << QStringLiteral("%1地址“%2”未导入")
+                                   .arg(work ? QStringLiteral("单位") : QString(), all.join(u' '));
+            return;
+        }
+        for (int i : {2, 1, 0}) // street, extended address, post office box
+            addPart(HomeAddress, part(i));
+        addPart(City, part(3));
+        if (!part(4).isEmpty())
+            m_region = part(4);
+        addPart(PostCode, part(5));
+        addPart(Country, part(6));
+    }
+
+    void bday(const Property& p, const QString& v) {
+        if (v.isEmpty()) {
+            at(Birthday) = QString();
+            return;
+        }
+        QString d = v;
+        if (p.param("VALUE").toLower() != "text") {
+            const qsizetype t = d.indexOf(u'T');
+            if (t > 0)
+                d = d.left(t);
+            if (d.startsWith(QLatin1String("--"))) {
+                m_row.notes << QStringLiteral("生日 %1 没有年份，未导入").arg(v);
+                return;
+            }
+            if (d.size() == 8 && !d.contains(u'-'))
+                d = d.left(4) + u'-' + d.mid(4, 2) + u'-' + d.mid(6);
+        }
+        if (const auto date = DateText::parse(d))
+            at(Birthday) = DateText::format(*date);
+        else
+            m_row.notes << QStringLiteral("生日“%1”不是日期，未导入").arg(v);
+    }
+
+    void gender(const QString& value) {
+        const QStringList c = splitUnescaped(value, u';');
+        const QString code = c.value(0).trimmed().toUpper();
+        const QString text = unescape(c.value(1));
+        if (code == QLatin1String("M"))
+            at(Sex) = QStringLiteral("男");
+        else if (code == QLatin1String("F"))
+            at(Sex) = QStringLiteral("女");
+        else if (!text.isEmpty())
+            at(Sex) = text;
+        else if (code == QLatin1String("O"))
+            at(Sex) = QStringLiteral("其他");
+        else if (code.isEmpty())
+            at(Sex) = QString();
+    }
+
+    void finish() {
+        if ((!at(Name) || at(Name)->isEmpty()) && !m_nameFromN.isEmpty())
+            at(Name) = m_nameFromN;
+        if (!at(Area) && !m_region.isEmpty())
+            at(Area) = m_region;
+        const QStringList& cols = ContactRecord::definition().columns;
+        for (const QString& name : m_empty) {
+            const int i = cols.indexOf(name);
+            if (i >= 0 && !m_values[i])
+                m_values[i] = QString();
+        }
+        for (int i = 0; i < cols.size(); ++i)
+            m_row.contact.setValue(i, m_values.value(i));
+    }
+
+    ImportRow m_row;
+    QHash<int, Text> m_values;
+    QSet<QString> m_empty;
+    QString m_nameFromN, m_region;
+    const Property* m_adr = nullptr; // the address read into the columns
+    bool m_orgTaken = false, m_gbNoted = false;
+};
+
+// The file as UTF-8 bytes (a UTF-16 file, as some Windows programs write, converted) without BOM.
+QByteArray withoutBom(const QByteArray& bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return bytes.mid(3);
+    if (bytes.startsWith("\xFF\xFE"))
+        return decodeCharset(bytes.mid(2), "UTF-16LE").value_or(QString()).toUtf8();
+    if (bytes.startsWith("\xFE\xFF"))
+        return decodeCharset(bytes.mid(2), "UTF-16BE").value_or(QString()).toUtf8();
+    return bytes;
+}
+
+QList<QByteArray> splitLines(const QByteArray& bytes) {
+    const char sep = bytes.contains('\n') ? '\n' : '\r';
+    QList<QByteArray> lines = bytes.split(sep);
+    for (QByteArray& l : lines)
+        if (l.endsWith('\r'))
+            l.chop(1);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool isMarker(const QByteArray& line, const char* marker) {
+    return line.trimmed().compare(marker, Qt::CaseInsensitive) == 0;
+}
+
+// ---- writing -----------------------------------------------------------------------------------
+
+QByteArray escaped(const QString& v) {
+    QString out;
+    out.reserve(v.size() + 8);
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const QChar c = v.at(i);
+        if (c == u'\\' || c == u',' || c == u';')
+            out += u'\\', out += c;
+        else if (c == u'\r') {
+            out += QLatin1String("\\n");
+            if (i + 1 < v.size() && v.at(i + 1) == u'\n')
+                ++i;
+        } else if (c == u'\n')
+            out += QLatin1String("\\n");
+        else
+            out += c;
+    }
+    return out.toUtf8();
+}
+
+} // namespace
+
+bool looksLikeVCard(const QByteArray& bytes) {
+    const QByteArray b = withoutBom(bytes.left(4096));
+    for (const QByteArray& line : splitLines(b)) {
+        if (line.trimmed().isEmpty())
+            continue;
+        return isMarker(line, "BEGIN:VCARD");
+    }
+    return false;
+}
+
+ReadResult readVCard(const QByteArray& bytes) {
+    ReadResult result;
+    const QList<QByteArray> lines = splitLines(withoutBom(bytes));
+    QList<RawLine> card;
+    int begin = 0; // line of the open card's BEGIN, 0 outside a card
+    int strayFrom = 0;
+    int cards = 0;
+    const auto flushStray = [&] {
+        if (strayFrom)
+            result.problems.append(
+                {strayFrom, QStringLiteral("这几行不在任何名片（BEGIN:VCARD … END:VCARD）之内，未导入")});
+        strayFrom = 0;
+    };
+    const auto unfinished = [&] {
+        result.problems.append({begin, QStringLiteral("名片没有结束行 END:VCARD，未导入")});
+    };
+    for (int i = 0; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        const int number = i + 1;
+        if (!begin) {
+            if (isMarker(line, "BEGIN:VCARD")) {
+                flushStray();
+                begin = number;
+                card.clear();
+            } else if (!line.trimmed().isEmpty() && !strayFrom) {
+                strayFrom = number;
+            }
+            continue;
+        }
+        if (isMarker(line, "BEGIN:VCARD")) {
+            ++cards;
+            unfinished();
+            begin = number;
+            card.clear();
+        } else if (isMarker(line, "END:VCARD")) {
+            ++cards;
+            CardReader reader(begin);
+            if (const auto problem = reader.read(card))
+                result.problems.append({begin, *problem + QStringLiteral("，未导入")});
+            else
+                result.rows.append(reader.row());
+            begin = 0;
+        } else {
+            card.append({line, number});
+        }
+    }
+    if (begin) {
+        ++cards;
+        unfinished();
+    }
+    flushStray();
+    if (cards == 0)
+        result.error = QStringLiteral("文件中没有 vCard 名片（BEGIN:VCARD … END:VCARD）。");
+    return result;
+}
+
+QByteArray foldLine(const QByteArray& line) {
+    QByteArray out;
+    out.reserve(line.size() + line.size() / 70 * 3 + 2);
+    qsizetype pos = 0, limit = 75;
+    while (line.size() - pos > limit) {
+        qsizetype cut = pos + limit;
+        while (cut > pos && (uchar(line[cut]) & 0xC0) == 0x80) // not before a continuation byte
+            --cut;
+        out += line.mid(pos, cut - pos);
+        out += "\r\n ";
+        pos = cut;
+        limit = 74;
+    }
+    out += line.mid(pos);
+    out += "\r\n";
+    return out;
+}
+
+QByteArray writeVCard(const ContactRecord& c) {
+    QByteArray out = "BEGIN:VCARD\r\nVERSION:4.0\r\n";
+    const auto put = [&](const QByteArray& head, const QByteArray& value) {
+        out += foldLine(head + ':' + value);
+    };
+    const auto v = [&](Column col) -> const Text& { return c.value(col); };
+    QStringList empty; // columns empty inside a structured property
+    const auto part = [&](Column col) {
+        if (v(col) && v(col)->isEmpty())
+            empty << ContactRecord::definition().columns[col];
+        return escaped(v(col).value_or(QString()));
+    };
+
+    if (c.key() > 0)
+        put("UID", "contact-" + QByteArray::number(c.key()) + "@tobrin");
+    put("FN", escaped(v(Name).value_or(QString())));
+    if (v(Name))
+        put("N", escaped(*v(Name)) + ";;;;");
+    if (v(Sex)) {
+        const QString& s = *v(Sex);
+        put("GENDER", s == QStringLiteral("男")   ? QByteArray("M")
+                      : s == QStringLiteral("女") ? QByteArray("F")
+                      : s.isEmpty()               ? QByteArray()
+                                                  : "O;" + escaped(s));
+    }
+    if (v(Mobile))
+        put("TEL;TYPE=cell", escaped(*v(Mobile)));
+    if (v(HomePhone))
+        put("TEL;TYPE=home", escaped(*v(HomePhone)));
+    if (v(OfficePhone))
+        put("TEL;TYPE=work", escaped(*v(OfficePhone)));
+    if (v(CompanyFax))
+        put("TEL;TYPE=work,fax", escaped(*v(CompanyFax)));
+    if (v(Email))
+        put("EMAIL", escaped(*v(Email)));
+    if (v(HomeAddress) || v(City) || v(PostCode) || v(Country))
+        put("ADR;TYPE=home",
+            ";;" + part(HomeAddress) + ';' + part(City) + ";;" + part(PostCode) + ';' + part(Country));
+    if (v(Birthday)) {
+        const auto d = DateText::parse(*v(Birthday));
+        if (d)
+            put("BDAY", d->toString(QStringLiteral("yyyyMMdd")).toLatin1());
+        else if (v(Birthday)->isEmpty())
+            put("BDAY", QByteArray());
+        else
+            put("BDAY;VALUE=text", escaped(*v(Birthday)));
+    }
+    if (v(CompanyName) || v(Department)) {
+        QByteArray org = part(CompanyName);
+        if (v(Department))
+            org += ';' + part(Department);
+        put("ORG", org);
+    }
+    if (v(Duty))
+        put("TITLE", escaped(*v(Duty)));
+    if (v(Im))
+        put("IMPP", escaped(*v(Im)));
+    if (v(Kind)) {
+        QByteArrayList kinds;
+        for (const QString& k : v(Kind)->split(u'/'))
+            kinds << escaped(k);
+        put("CATEGORIES", kinds.join(','));
+    }
+    if (v(Note))
+        put("NOTE", escaped(*v(Note)));
+    for (const Extra& e : kExtras)
+        if (v(e.column))
+            put(e.property, escaped(*v(e.column)));
+    if (!empty.isEmpty()) {
+        QByteArrayList names;
+        for (const QString& n : empty)
+            names << escaped(n);
+        put(kEmptyProperty, names.join(','));
+    }
+    out += "END:VCARD\r\n";
+    return out;
+}
+
+} // namespace Interop
