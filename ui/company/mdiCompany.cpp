@@ -21,6 +21,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyleOptionComboBox>
+#include <QTimer>
+#include <algorithm>
 
 namespace {
 // Sizes in pixels, from the window's twips (15 twips a pixel).
@@ -31,6 +34,9 @@ constexpr int kGap = 120 / 15;
 constexpr int kGridTop = 36;
 constexpr int kButtonWidth = 72;
 constexpr int kButtonHeight = 26;
+const QString kTable = QStringLiteral(" [企业]");
+const QString kHint = QStringLiteral("这里选择需要进行查询的条件");
+const QString kAllFields = QStringLiteral("全部字段");
 
 // Trims the drop-down's text when focus leaves it; the list is the only way to choose.
 class ItemFocusOut final : public QObject {
@@ -80,15 +86,31 @@ mdiCompany::mdiCompany(QWidget* parent)
     m_visits = button("cmdVisitList", QStringLiteral("拜访记录"));
     m_visitAdd = button("cmdVisitAdd", QStringLiteral("添加拜访"));
 
-    // Design-time places; the resize layout moves the grid and the bottom row.
-    label1->setGeometry(kEdge, 6, 60, 24);
-    m_item->setGeometry(64, 6, 146, 24);
-    label2->setGeometry(214, 6, 48, 24);
-    m_keyword->setGeometry(262, 6, 110, 24);
-    m_query->setGeometry(376, 5, 72, kButtonHeight);
-    m_clear->setGeometry(450, 5, 24, kButtonHeight);
-    m_person->setGeometry(478, 5, kButtonWidth, kButtonHeight);
-    m_grid->setGeometry(kEdge, kGridTop, kMinWidth - 2 * kEdge, 200);
+    // Design-time places; the resize layout moves the grid and the bottom row. The condition
+    // list is as wide as its hint, and the window at least as wide as the top row.
+    QStyleOptionComboBox opt;
+    opt.initFrom(m_item);
+    opt.editable = true;
+    const int itemWidth = std::max(
+        146, m_item->style()
+                 ->sizeFromContents(QStyle::CT_ComboBox, &opt,
+                                    QSize(m_item->fontMetrics().horizontalAdvance(kHint) + 8, 24), m_item)
+                 .width());
+    int x = kEdge;
+    auto place = [&x](QWidget* w, int y, int width, int height) {
+        w->setGeometry(x, y, width, height);
+        x += width + 4;
+    };
+    place(label1, 6, 60, 24);
+    place(m_item, 6, itemWidth, 24);
+    place(label2, 6, 48, 24);
+    place(m_keyword, 6, 110, 24);
+    place(m_query, 5, 72, kButtonHeight);
+    place(m_clear, 5, 24, kButtonHeight);
+    place(m_person, 5, kButtonWidth, kButtonHeight);
+    const int minWidth = std::max(kMinWidth, x + kEdge);
+    setMinimumSize(minWidth, kMinHeight);
+    m_grid->setGeometry(kEdge, kGridTop, minWidth - 2 * kEdge, 200);
     for (QPushButton* b : {m_add, m_edit, m_del, m_visits, m_visitAdd})
         b->resize(kButtonWidth, kButtonHeight);
 
@@ -112,30 +134,77 @@ mdiCompany::mdiCompany(QWidget* parent)
             editCompany();
     });
 
-    resize(kMinWidth, 400);
+    resize(minWidth, 400);
     loadAll();
     // A restore or compaction replaced the file under the list: show what it holds now.
     connect(Maintenance::notifier(), &Maintenance::Notifier::databaseReplaced, this, [this] { loadAll(); });
-    // The initials were recomputed: show the new ones.
+    // The initials were recomputed, or another window wrote companies: show what the file holds.
     connect(Records::notifier(), &Records::Notifier::rowsRewritten, this, [this](const QString& table) {
         if (table == Records::CompanyRecord::definition().name)
-            loadAll();
+            refresh();
     });
+    connect(Records::notifier(), &Records::Notifier::rowsWritten, this,
+            [this](const QString& table, qint64 key) {
+                if (table != Records::CompanyRecord::definition().name)
+                    return;
+                if (m_acting) {
+                    m_written = key;
+                    return;
+                }
+                // A batch announces many writes at once: one reload after them is enough.
+                if (!m_refreshQueued) {
+                    m_refreshQueued = true;
+                    QTimer::singleShot(0, this, [this] {
+                        m_refreshQueued = false;
+                        refresh();
+                    });
+                }
+            });
     loadFieldNames();
     updateHookButtons();
     layoutControls();
 }
 
 QSize mdiCompany::sizeHint() const {
-    return {kMinWidth, 400};
+    return {minimumWidth(), 400};
 }
 
 void mdiCompany::loadAll(const QString& table) {
+    m_condition.clear();
     FillGrid(*m_grid, table, QString());
 }
 
+void mdiCompany::load(const QString& condition, bool quiet) {
+    SqlMessage.clear();
+    FillGrid(*m_grid, kTable, condition, quiet ? NoDataNotice::Quiet : NoDataNotice::Show);
+    // A failed search leaves the list and the search it shows as they were.
+    if (!IsSqlError(SqlMessage))
+        m_condition = condition;
+}
+
 void mdiCompany::LoadCondition(const QString& condition) {
-    FillGrid(*m_grid, QStringLiteral(" [企业]"), condition);
+    load(condition);
+}
+
+void mdiCompany::reload(qint64 key, bool include, int place) {
+    QString condition = m_condition;
+    const QString keyText = QString::number(key);
+    const QString where = condition.trimmed();
+    if (include && key > 0 && where.startsWith(QLatin1String("where"), Qt::CaseInsensitive))
+        condition = QStringLiteral(" where (") + where.mid(5) + QStringLiteral(") or [企业编号]=") + keyText;
+    const QString kept = m_condition;
+    load(condition, true);
+    m_condition = kept;
+    int row = key > 0 ? m_grid->FindRow(0, keyText) : 0;
+    if (row == 0 && place > 0)
+        row = std::min(place, m_grid->Rows() - 1);
+    if (row > 0)
+        m_grid->SetRow(row);
+}
+
+void mdiCompany::refresh() {
+    const int row = m_grid->Row();
+    reload(row > 0 ? m_grid->TextMatrix(row, 0).toLongLong() : 0, false, row);
 }
 
 void mdiCompany::loadFieldNames() {
@@ -147,8 +216,9 @@ void mdiCompany::loadFieldNames() {
         m_item->addItems(rs->FieldNames());
         rs->Close();
     }
+    m_item->addItem(kAllFields);
     m_item->setCurrentIndex(-1);
-    m_item->setEditText(QStringLiteral("这里选择需要进行查询的条件"));
+    m_item->setEditText(kHint);
 }
 
 bool mdiCompany::isCompanyNumberItem() const {
@@ -177,7 +247,8 @@ void mdiCompany::query() {
     keywordLeft();
     const QString item = m_item->currentText().trimmed();
     const QString keyword = m_keyword->text().trimmed();
-    if (item.isEmpty()) {
+    // No field chosen (the list still shows its hint): every company.
+    if (item.isEmpty() || m_item->currentIndex() < 0) {
         loadAll();
         return;
     }
@@ -190,14 +261,32 @@ void mdiCompany::query() {
         LoadCondition(QStringLiteral(" where [") + item + QStringLiteral("]=") + QString::number(*n));
         return;
     }
-    // The item is a field name from the list (or the hint text, which the engine refuses).
-    LoadCondition(QStringLiteral(" where [") + item + QLatin1Char(']') + SqlQuote::like(keyword));
+    // A name also matches by its initials ("hx" finds 华信); 全部字段 looks in every text column.
+    const Records::Table& table = Records::CompanyRecord::definition();
+    QStringList columns;
+    if (item == kAllFields) {
+        for (int i = 0; i < table.columns.size(); ++i)
+            if (table.kinds.value(i) == Records::Kind::Text)
+                columns << table.columns[i];
+    } else {
+        columns << item;
+        if (item == table.columns.value(0))
+            columns << table.columns.value(1);
+    }
+    QStringList tests;
+    for (const QString& c : columns)
+        tests << QLatin1Char('[') + c + QLatin1Char(']') + SqlQuote::like(keyword);
+    LoadCondition(QStringLiteral(" where ") + tests.join(QStringLiteral(" or ")));
 }
 
 void mdiCompany::addCompany() {
     frmAddCompany dialog(this);
+    m_acting = true;
+    m_written = 0;
     Prompt::exec(dialog);
-    loadAll();
+    m_acting = false;
+    // The search stays; the new company is listed and current.
+    reload(m_written, true, m_grid->Row());
 }
 
 void mdiCompany::editCompany() {
@@ -213,8 +302,10 @@ void mdiCompany::editCompany() {
         cells << m_grid->TextMatrix(row, c);
     frmEditCompany dialog(this);
     dialog.fill(cells);
+    m_acting = true;
     Prompt::exec(dialog);
-    loadAll(QStringLiteral(" 企业"));
+    m_acting = false;
+    reload(number.toLongLong(), true, row);
 }
 
 void mdiCompany::deleteCompany() {
@@ -223,10 +314,17 @@ void mdiCompany::deleteCompany() {
         return;
     const QString name = m_grid->TextMatrix(row, 1);
     const qint64 id = m_grid->TextMatrix(row, 0).toLongLong();
-    if (!Records::confirmAndDelete(QStringLiteral("你确定要删除企业 ") + name + QStringLiteral(" 的信息吗？"),
-                                   [id] { return Records::CompanyStore().remove(id); }))
+    // The row below takes the selection (the one above when the last row goes).
+    const int next = row + 1 < m_grid->Rows() ? row + 1 : row - 1;
+    const qint64 nextId = next > 0 ? m_grid->TextMatrix(next, 0).toLongLong() : 0;
+    m_acting = true;
+    const auto status =
+        Records::confirmAndDelete(QStringLiteral("你确定要删除企业 ") + name + QStringLiteral(" 的信息吗？"),
+                                  [id] { return Records::CompanyStore().remove(id); });
+    m_acting = false;
+    if (!status)
         return;
-    loadAll();
+    reload(nextId, false, row);
 }
 
 void mdiCompany::personList() {

@@ -37,6 +37,13 @@ protected:
 
 private:
     void loadAll(const QString& table = QStringLiteral(" [企业]"));
+    // Lists the rows of the user's search again (quietly), with the row of `key` current: the
+    // row is listed even when the search would not find it if `include`; with no such row, the
+    // row at `place` is current.
+    void reload(qint64 key, bool include, int place);
+    // After a write by another window: the same search, the same row current.
+    void refresh();
+    void load(const QString& condition, bool quiet = false);
     void loadFieldNames();
     void keywordLeft();
     void query();
@@ -62,4 +69,10 @@ private:
     QPushButton* m_visits;
     QPushButton* m_visitAdd;
     bool m_shownOnce = false;
+    // The search shown (a " where …" condition, empty for all rows), kept across reloads.
+    QString m_condition;
+    // While the window's own dialog writes, it reloads afterwards itself; the key written.
+    bool m_acting = false;
+    qint64 m_written = 0;
+    bool m_refreshQueued = false;
 };

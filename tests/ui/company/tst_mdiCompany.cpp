@@ -1,8 +1,10 @@
 #include "core/AppSettings.h"
+#include "core/Prompt.h"
 #include "core/Schema.h"
 #include "core/Sound.h"
 #include "core/modDBCommand.h"
 #include "core/ui/Grid.h"
+#include "records/ContactRecord.h"
 #include "tests/support/DbRows.h"
 #include "tests/support/SoundRecorder.h"
 #include "tests/support/TempHome.h"
@@ -70,13 +72,18 @@ private Q_SLOTS:
     void keywordLeftBecomesNumber();
     void badNumberGivesMessageAndNoQuery_data();
     void badNumberGivesMessageAndNoQuery();
-    void searchWithHintTextReportsEngineError();
+    void searchWithoutFieldListsAll();
+    void initialsFindName_data();
+    void initialsFindName();
+    void headerSortsInPinyinOrder();
+    void writesKeepSearchAndSelection();
+    void addFromElsewhereRefreshes();
     void deleteAsksAndPlaysSound();
     void deleteFailures_data();
     void deleteFailures();
     void editFromGridRoundTrip();
     void doubleClickEditsOnlyWithClickEdit();
-    void addReloadsList();
+    void addKeepsSearchAndSelectsNewRow();
     void hooks();
     void loadCondition();
     void resizeLayout();
@@ -95,9 +102,15 @@ void TestMdiCompany::opensWithAllCompaniesAndFieldList() {
     QStringList items;
     for (int i = 0; i < cbo->count(); ++i)
         items << cbo->itemText(i);
-    QCOMPARE(items, Schema::columnNames(QStringLiteral("企业")));
+    QCOMPARE(items, Schema::columnNames(QStringLiteral("企业")) << QStringLiteral("全部字段"));
     QCOMPARE(cbo->currentText(), QStringLiteral("这里选择需要进行查询的条件"));
-    QCOMPARE(w.width(), 8430 / 15);
+    // The hint fits its list, and the top row fits the window.
+    QVERIFY(cbo->width() > cbo->fontMetrics().horizontalAdvance(cbo->currentText()) + 20);
+    QCOMPARE(w.width(), w.minimumWidth());
+    QVERIFY(w.width() >= 8430 / 15);
+    for (const char* name : {"cboQueryItem", "Label2", "txtKeyword", "cmdQuery", "ExBtn1", "cmdPersonList"})
+        QVERIFY2(need(&w, name)->geometry().right() < w.width(), name);
+    QVERIFY(need(&w, "Label2")->x() >= cbo->geometry().right());
     QVERIFY(prompt.records.isEmpty());
 }
 
@@ -151,6 +164,12 @@ void TestMdiCompany::search_data() {
     QTest::newRow("number +3 with spaces")
         << QStringLiteral("企业编号") << QStringLiteral(" +3 ") << QStringList{"3"};
     QTest::newRow("no match") << name << QStringLiteral("不存在") << QStringList{};
+    const QString all = QStringLiteral("全部字段");
+    QTest::newRow("all fields: the address") << all << QStringLiteral("上海") << QStringList{"3"};
+    QTest::newRow("all fields: name") << all << QStringLiteral("普通") << QStringList{"8"};
+    QTest::newRow("all fields: percent is literal") << all << QStringLiteral("%") << QStringList{"2"};
+    QTest::newRow("all fields: quote") << all << QStringLiteral("'") << QStringList{"1"};
+    QTest::newRow("all fields: no match") << all << QStringLiteral("不存在") << QStringList{};
     QTest::newRow("number 12.5 → 12, no match")
         << QStringLiteral("企业编号") << QStringLiteral("12.5") << QStringList{};
 }
@@ -230,17 +249,154 @@ void TestMdiCompany::badNumberGivesMessageAndNoQuery() {
     QCOMPARE(grid->Rows(), 21);
 }
 
-void TestMdiCompany::searchWithHintTextReportsEngineError() {
+void TestMdiCompany::searchWithoutFieldListsAll() {
     TempHome home(TempHome::Demo);
     FakePrompt prompt;
     mdiCompany w;
-    auto* kw = need<QLineEdit>(&w, "txtKeyword");
-    kw->setText(QStringLiteral("华信"));
+    auto* grid = need<Grid>(&w, "grdCompanyList");
+    ::search(w, QStringLiteral("企业编号"), QStringLiteral("2"));
+    QCOMPARE(grid->Rows(), 2);
+    // The list shows its hint again: every company, no engine error.
+    need<QPushButton>(&w, "ExBtn1")->click();
+    auto* cbo = need<QComboBox>(&w, "cboQueryItem");
+    cbo->setEditText(QStringLiteral("这里选择需要进行查询的条件"));
+    need<QLineEdit>(&w, "txtKeyword")->setText(QStringLiteral("华信"));
     need<QPushButton>(&w, "cmdQuery")->click();
-    QCOMPARE(prompt.messages().size(), 1);
-    QCOMPARE(prompt.last()->caption, QStringLiteral("错误"));
-    QVERIFY(prompt.last()->text.contains(QStringLiteral("查询错误")));
-    QCOMPARE(need<Grid>(&w, "grdCompanyList")->Rows(), 21);
+    QVERIFY2(prompt.records.isEmpty(), qPrintable(prompt.texts().join('|')));
+    QCOMPARE(grid->Rows(), 21);
+}
+
+void TestMdiCompany::initialsFindName_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QStringList>("names");
+    const QStringList huaxin{QStringLiteral("北京华信科技有限公司")};
+    QTest::newRow("name, lower-case initials")
+        << QStringLiteral("企业名称") << QStringLiteral("hxkj") << huaxin;
+    QTest::newRow("name, part of the name") << QStringLiteral("企业名称") << QStringLiteral("华信") << huaxin;
+    QTest::newRow("all fields, initials") << QStringLiteral("全部字段") << QStringLiteral("BJHX") << huaxin;
+    QTest::newRow("another field: no initials")
+        << QStringLiteral("企业地址") << QStringLiteral("hxkj") << QStringList{};
+}
+
+void TestMdiCompany::initialsFindName() {
+    QFETCH(QString, item);
+    QFETCH(QString, keyword);
+    QFETCH(QStringList, names);
+    TempHome home(TempHome::Demo);
+    FakePrompt prompt;
+    mdiCompany w;
+    ::search(w, item, keyword);
+    QCOMPARE(column(*need<Grid>(&w, "grdCompanyList"), 1), names);
+}
+
+void TestMdiCompany::headerSortsInPinyinOrder() {
+    TempHome home;
+    for (const char* name : {"周氏公司", "王记", "IBM中国", "阿里", "张家"})
+        addCompany(QString::fromUtf8(name));
+    FakePrompt prompt;
+    mdiCompany w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* grid = need<Grid>(&w, "grdCompanyList");
+    clickHeader(grid, 1);
+    const QStringList ascending{"阿里", "王记", "张家", "周氏公司", "IBM中国"};
+    QCOMPARE(column(*grid, 1), ascending);
+    clickHeader(grid, 1);
+    QStringList descending = ascending;
+    std::reverse(descending.begin(), descending.end());
+    QCOMPARE(column(*grid, 1), descending);
+    // Numbers as numbers: 10 after 9.
+    for (int i = 0; i < 5; ++i)
+        addCompany(QStringLiteral("后来%1").arg(i));
+    need<QPushButton>(&w, "cmdQuery")->click();
+    const QStringList later{"后来4", "后来3", "后来2", "后来1", "后来0", "阿里"};
+    QCOMPARE(column(*grid, 1), descending.mid(0, 4) + later);
+    clickHeader(grid, 0);
+    QCOMPARE(column(*grid, 0).mid(8), (QStringList{"9", "10"}));
+}
+
+void TestMdiCompany::writesKeepSearchAndSelection() {
+    TempHome home(TempHome::Demo);
+    FakePrompt prompt;
+    SoundRecorder sound;
+    mdiCompany w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto* grid = need<Grid>(&w, "grdCompanyList");
+    ::search(w, QStringLiteral("企业名称"), QStringLiteral("公司"));
+    const QStringList found = column(*grid, 0);
+    QVERIFY(found.size() > 4);
+    clickHeader(grid, 1); // sorted by name, kept through every reload below
+
+    // Edit: the edited row stays current, the search stays.
+    const int third = 3;
+    const QString id = grid->TextMatrix(third, 0);
+    clickRow(grid, third);
+    prompt.onDialog([](QDialog& d) {
+        need<QLineEdit>(&d, "txtAddress")->setText(QStringLiteral("新地址"));
+        need<QPushButton>(&d, "cmdSave")->click();
+    });
+    need<QPushButton>(&w, "cmdEditCompany")->click();
+    QCOMPARE(grid->Rows(), found.size() + 1);
+    QCOMPARE(grid->TextMatrix(grid->Row(), 0), id);
+    QCOMPARE(grid->TextMatrix(grid->Row(), 5), QStringLiteral("新地址"));
+    QCOMPARE(grid->SortColumn(), 1);
+
+    // Delete: the row below takes the selection.
+    const QString below = grid->TextMatrix(third + 1, 0);
+    need<QPushButton>(&w, "cmdDelCompany")->click();
+    QCOMPARE(grid->Rows(), found.size());
+    QCOMPARE(grid->Row(), third);
+    QCOMPARE(grid->TextMatrix(grid->Row(), 0), below);
+    // Deleting the last row selects the one above.
+    grid->SetRow(grid->Rows() - 1);
+    const QString above = grid->TextMatrix(grid->Rows() - 2, 0);
+    need<QPushButton>(&w, "cmdDelCompany")->click();
+    QCOMPARE(grid->TextMatrix(grid->Row(), 0), above);
+    QCOMPARE(grid->Row(), grid->Rows() - 1);
+
+    // An edit that takes the row out of the search keeps it listed and current until the next search.
+    clickRow(grid, 1);
+    const QString renamed = grid->TextMatrix(1, 0);
+    prompt.onDialog([](QDialog& d) {
+        need<QLineEdit>(&d, "txtName")->setText(QStringLiteral("改名集团"));
+        need<QPushButton>(&d, "cmdSave")->click();
+    });
+    need<QPushButton>(&w, "cmdEditCompany")->click();
+    QCOMPARE(grid->TextMatrix(grid->Row(), 0), renamed);
+    QCOMPARE(grid->TextMatrix(grid->Row(), 1), QStringLiteral("改名集团"));
+    need<QPushButton>(&w, "cmdQuery")->click();
+    QVERIFY(!column(*grid, 0).contains(renamed));
+    QCOMPARE(prompt.messages().size(), 2); // the two delete questions
+}
+
+void TestMdiCompany::addFromElsewhereRefreshes() {
+    TempHome home(TempHome::Demo);
+    FakePrompt prompt;
+    mdiCompany w;
+    auto* grid = need<Grid>(&w, "grdCompanyList");
+    ::search(w, QStringLiteral("企业名称"), QStringLiteral("公司"));
+    const int before = grid->Rows();
+    grid->SetRow(2);
+    const QString current = grid->TextMatrix(2, 0);
+    // As from the menu: the add dialog on its own.
+    frmAddCompany dialog;
+    prompt.onDialog([](QDialog& d) {
+        need<QLineEdit>(&d, "txtName")->setText(QStringLiteral("菜单新公司"));
+        need<QLineEdit>(&d, "txtKind")->setText(QStringLiteral("国有企业"));
+        need<QLineEdit>(&d, "txtIndustry")->setText(QStringLiteral("软件"));
+        need<QPushButton>(&d, "cmdSave")->click();
+    });
+    Prompt::exec(dialog);
+    QTRY_COMPARE(grid->Rows(), before + 1);
+    QCOMPARE(grid->TextMatrix(grid->Row(), 0), current);
+    QVERIFY(column(*grid, 1).contains(QStringLiteral("菜单新公司")));
+    // A write to another table leaves the list alone.
+    SqlText.clear();
+    QVERIFY(Records::ContactStore().remove(1).status == Records::DeleteStatus::Deleted);
+    QTest::qWait(20);
+    QVERIFY(SqlText.isEmpty());
 }
 
 void TestMdiCompany::deleteAsksAndPlaysSound() {
@@ -355,7 +511,8 @@ void TestMdiCompany::editFromGridRoundTrip() {
     expected[7] = QString();
     QCOMPARE(rows(QStringLiteral("select * from [企业] where [企业编号]=2")).value(0), expected);
     QVERIFY(value(QStringLiteral("select [企业传真] from [企业] where [企业编号]=2")).isNull());
-    QCOMPARE(grid->Rows(), 21);
+    QCOMPARE(column(*grid, 0), QStringList{"2"}); // the search stays
+    QCOMPARE(grid->Row(), 1);
 }
 
 void TestMdiCompany::doubleClickEditsOnlyWithClickEdit() {
@@ -377,7 +534,7 @@ void TestMdiCompany::doubleClickEditsOnlyWithClickEdit() {
     QCOMPARE(name, QStringLiteral("上海东方贸易公司"));
 }
 
-void TestMdiCompany::addReloadsList() {
+void TestMdiCompany::addKeepsSearchAndSelectsNewRow() {
     TempHome home(TempHome::Demo);
     FakePrompt prompt;
     mdiCompany w;
@@ -391,9 +548,16 @@ void TestMdiCompany::addReloadsList() {
     need<QPushButton>(&w, "cmdAddCompany")->click();
     QCOMPARE(prompt.records.first().dialogName, QStringLiteral("frmAddCompany"));
     auto* grid = need<Grid>(&w, "grdCompanyList");
-    QCOMPARE(grid->Rows(), 22);
-    QCOMPARE(grid->TextMatrix(21, 1), QStringLiteral("新公司"));
-    QCOMPARE(grid->TextMatrix(21, 0), QStringLiteral("21"));
+    // The search stays, and the new company is listed with it and current.
+    QCOMPARE(column(*grid, 0), (QStringList{"1", "21"}));
+    QCOMPARE(grid->Row(), 2);
+    QCOMPARE(grid->TextMatrix(2, 1), QStringLiteral("新公司"));
+    // Cancelled: the list and the current row stay.
+    grid->SetRow(1);
+    prompt.onDialog([](QDialog& d) { need<QPushButton>(&d, "cmdCancel")->click(); });
+    need<QPushButton>(&w, "cmdAddCompany")->click();
+    QCOMPARE(column(*grid, 0), (QStringList{"1"}));
+    QCOMPARE(grid->Row(), 1);
 }
 
 void TestMdiCompany::hooks() {
@@ -454,7 +618,7 @@ void TestMdiCompany::loadCondition() {
     mdiCompany empty;
     GridFillEnabled = true;
     QCOMPARE(need<Grid>(&empty, "grdCompanyList")->Rows(), 1);
-    QCOMPARE(need<QComboBox>(&empty, "cboQueryItem")->count(), 11);
+    QCOMPARE(need<QComboBox>(&empty, "cboQueryItem")->count(), 12);
 }
 
 void TestMdiCompany::resizeLayout() {
@@ -479,9 +643,10 @@ void TestMdiCompany::resizeLayout() {
         x -= b->width() + 8;
     }
     QVERIFY(x > 0);
-    // Never smaller than 8430 × 4500 twips; the other controls keep their places.
+    // Never smaller than 8430 × 4500 twips nor than its top row; the other controls keep their places.
     w.resize(200, 100);
-    QCOMPARE(w.size(), QSize(8430 / 15, 4500 / 15));
+    QCOMPARE(w.size(), QSize(w.minimumWidth(), 4500 / 15));
+    QVERIFY(w.minimumWidth() >= 8430 / 15);
     QCOMPARE(person->pos(), personAt);
     QCOMPARE(grid->height(), 300 - 2 * top);
 }
