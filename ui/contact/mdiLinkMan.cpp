@@ -24,12 +24,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 const QString kTable = QStringLiteral(" [联系人]");
 constexpr int kColName = 1;
 constexpr int kColCompany = 18;
+const QString kAllFields = QStringLiteral("全部字段");
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
     auto* b = new QPushButton(caption, parent);
@@ -119,11 +122,28 @@ mdiLinkMan::mdiLinkMan(QWidget* parent) : QWidget(parent), m_grid(new Grid(this)
     reload();
     // A restore or compaction replaced the file under the list: show what it holds now.
     connect(Maintenance::notifier(), &Maintenance::Notifier::databaseReplaced, this, [this] { reload(); });
-    // The initials were recomputed: show the new ones.
+    // The initials were recomputed, or another window wrote contacts: show what the file holds.
     connect(Records::notifier(), &Records::Notifier::rowsRewritten, this, [this](const QString& table) {
         if (table == Records::ContactRecord::definition().name)
-            reload();
+            refresh();
     });
+    connect(Records::notifier(), &Records::Notifier::rowsWritten, this,
+            [this](const QString& table, qint64 key) {
+                if (table != Records::ContactRecord::definition().name)
+                    return;
+                if (m_acting) {
+                    m_written = key;
+                    return;
+                }
+                // A batch announces many writes at once: one reload after them is enough.
+                if (!m_refreshQueued) {
+                    m_refreshQueued = true;
+                    QTimer::singleShot(0, this, [this] {
+                        m_refreshQueued = false;
+                        refresh();
+                    });
+                }
+            });
     QString message;
     auto rs = ExecuteSql(QStringLiteral("select * from [联系人] where [联系人编号]=0"), message);
     if (IsSqlError(message) || !rs) {
@@ -131,12 +151,48 @@ mdiLinkMan::mdiLinkMan(QWidget* parent) : QWidget(parent), m_grid(new Grid(this)
         return;
     }
     m_item->addItems(rs->FieldNames());
+    m_item->addItem(kAllFields);
     m_item->setCurrentIndex(-1);
     rs->Close();
 }
 
 void mdiLinkMan::LoadCondition(const QString& condition) {
-    FillGrid(*m_grid, kTable, condition);
+    load(condition);
+}
+
+void mdiLinkMan::load(const QString& condition, bool quiet) {
+    SqlMessage.clear();
+    FillGrid(*m_grid, kTable, condition, quiet ? NoDataNotice::Quiet : NoDataNotice::Show);
+    // A failed search leaves the list and the search it shows as they were.
+    if (!IsSqlError(SqlMessage))
+        m_condition = condition;
+}
+
+void mdiLinkMan::reloadKeeping(qint64 key, bool include, int place) {
+    QString condition = m_condition;
+    const QString keyText = QString::number(key);
+    QString where = condition.trimmed();
+    if (include && key > 0 && where.startsWith(QLatin1String("where"), Qt::CaseInsensitive)) {
+        // The order clause goes after the whole condition.
+        const QString order = orderClause();
+        if (!order.isEmpty() && where.endsWith(order.trimmed()))
+            where.chop(order.trimmed().size());
+        condition = QStringLiteral(" where (") + where.mid(5) + QStringLiteral(") or [联系人编号]=") +
+                    keyText + order;
+    }
+    const QString kept = m_condition;
+    load(condition, true);
+    m_condition = kept;
+    int row = key > 0 ? m_grid->FindRow(0, keyText) : 0;
+    if (row == 0 && place > 0)
+        row = std::min(place, m_grid->Rows() - 1);
+    if (row > 0)
+        m_grid->SetRow(row);
+}
+
+void mdiLinkMan::refresh() {
+    const int row = m_grid->Row();
+    reloadKeeping(row > 0 ? m_grid->TextMatrix(row, 0).toLongLong() : 0, false, row);
 }
 
 QString mdiLinkMan::orderClause() const {
@@ -144,7 +200,7 @@ QString mdiLinkMan::orderClause() const {
 }
 
 void mdiLinkMan::reload() {
-    FillGrid(*m_grid, kTable, orderClause());
+    load(orderClause());
 }
 
 bool mdiLinkMan::numberItem() const {
@@ -188,15 +244,34 @@ void mdiLinkMan::query() {
         }
         filter = column + QStringLiteral("=#") + DateText::format(*d) + QStringLiteral("#");
     } else {
-        filter = column + SqlQuote::like(keyword);
+        // A name also matches by its initials ("zs" finds 张三); 全部字段 looks in every text column.
+        const Records::Table& table = Records::ContactRecord::definition();
+        QStringList columns;
+        if (item == kAllFields) {
+            for (int i = 0; i < table.columns.size(); ++i)
+                if (table.kinds.value(i) == Records::Kind::Text)
+                    columns << table.columns[i];
+        } else {
+            columns << item;
+            if (item == table.columns.value(0))
+                columns << QStringLiteral("姓名首拼");
+        }
+        QStringList tests;
+        for (const QString& c : columns)
+            tests << QLatin1Char('[') + c + QLatin1Char(']') + SqlQuote::like(keyword);
+        filter = QStringLiteral(" where ") + tests.join(QStringLiteral(" or "));
     }
-    FillGrid(*m_grid, kTable, filter + orderClause());
+    load(filter + orderClause());
 }
 
 void mdiLinkMan::add() {
     frmAddLinkMan form(this);
+    m_acting = true;
+    m_written = 0;
     Prompt::exec(form);
-    reload();
+    m_acting = false;
+    // The search stays; the new contact is listed and current.
+    reloadKeeping(m_written, true, m_grid->Row());
 }
 
 void mdiLinkMan::edit() {
@@ -213,8 +288,10 @@ void mdiLinkMan::edit() {
     for (int col = 0; col < m_grid->Cols(); ++col)
         cells << m_grid->TextMatrix(row, col);
     form.FillFromRow(cells);
+    m_acting = true;
     Prompt::exec(form);
-    reload();
+    m_acting = false;
+    reloadKeeping(id, true, row);
 }
 
 void mdiLinkMan::remove() {
@@ -225,13 +302,19 @@ void mdiLinkMan::remove() {
     const long id = m_grid->TextMatrix(row, 0).toLong(&ok);
     if (!ok)
         return;
+    // The row below takes the selection (the one above when the last row goes).
+    const int next = row + 1 < m_grid->Rows() ? row + 1 : row - 1;
+    const qint64 nextId = next > 0 ? m_grid->TextMatrix(next, 0).toLongLong() : 0;
     // A contact someone else deleted meanwhile is simply gone from the reloaded list.
-    if (!Records::confirmAndDelete(
-            QStringLiteral("你确定要删除联系人 ") + m_grid->TextMatrix(row, kColName) +
-                QStringLiteral(" 的信息吗？"),
-            [id] { return Records::ContactStore().remove(id); }, Records::GoneReport::Silent))
+    m_acting = true;
+    const auto status = Records::confirmAndDelete(
+        QStringLiteral("你确定要删除联系人 ") + m_grid->TextMatrix(row, kColName) +
+            QStringLiteral(" 的信息吗？"),
+        [id] { return Records::ContactStore().remove(id); }, Records::GoneReport::Silent);
+    m_acting = false;
+    if (!status)
         return;
-    reload();
+    reloadKeeping(nextId, false, row);
 }
 
 void mdiLinkMan::showCompany() {

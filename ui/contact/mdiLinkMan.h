@@ -29,7 +29,15 @@ protected:
 
 private:
     QString orderClause() const;
+    // Every contact (the search is dropped).
     void reload();
+    void load(const QString& condition, bool quiet = false);
+    // Lists the rows of the user's search again (quietly), with the row of `key` current: the
+    // row is listed even when the search would not find it if `include`; with no such row, the
+    // row at `place` is current.
+    void reloadKeeping(qint64 key, bool include, int place);
+    // After a write by another window: the same search, the same row current.
+    void refresh();
     bool numberItem() const;
     void normaliseKeyword();
     void query();
@@ -46,4 +54,10 @@ private:
     QLineEdit* m_keyword;
     QPushButton* m_visitList;
     QPushButton* m_visitAdd;
+    // The search shown (" where …", empty for all rows), kept across reloads.
+    QString m_condition;
+    // While the window's own dialog writes, it reloads afterwards itself; the key written.
+    bool m_acting = false;
+    qint64 m_written = 0;
+    bool m_refreshQueued = false;
 };

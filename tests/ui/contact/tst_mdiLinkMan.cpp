@@ -10,6 +10,7 @@
 #include "tests/ui/contact/ContactRows.h"
 #include "ui/company/mdiCompany.h"
 #include "ui/contact/ContactMenu.h"
+#include "ui/contact/frmAddLinkMan.h"
 #include "ui/contact/frmEditLinkMan.h"
 #include "ui/contact/mdiLinkMan.h"
 #include "ui/main/mdiTobrin.h"
@@ -72,6 +73,10 @@ private Q_SLOTS:
     void deleteContact();
     void deleteRefused();
     void editFromList();
+    void headerSorts_data();
+    void headerSorts();
+    void writesKeepSearchAndSelection();
+    void addFromElsewhereRefreshes();
     void doubleClickFollowsClickEdit();
     void visitHooks();
     void companyNeedsContact();
@@ -106,7 +111,8 @@ void tst_mdiLinkMan::opensWithAllContactsAndFields() {
     QStringList fields;
     for (int i = 0; i < items(w)->count(); ++i)
         fields << items(w)->itemText(i);
-    QCOMPARE(fields.size(), 25);
+    QCOMPARE(fields.size(), 26);
+    QCOMPARE(fields.last(), QStringLiteral("全部字段"));
     QCOMPARE(fields.value(0), QStringLiteral("联系人编号"));
     QCOMPARE(fields.value(13), QStringLiteral("ＩＭ通讯"));
     QCOMPARE(fields.value(18), QStringLiteral("企业编号"));
@@ -190,6 +196,22 @@ void tst_mdiLinkMan::query_data() {
                                     << "2000-2-29" << QStringList{"王小明"} << "";
     QTest::newRow("leap day long") << "生日"
                                    << "2000-02-29" << QStringList{"王小明"} << "";
+    QTest::newRow("initials") << "姓名"
+                              << "zs" << QStringList{"张三", "张三丰"} << "";
+    QTest::newRow("initials, upper case") << "姓名"
+                                          << "WX" << QStringList{"王小明"} << "";
+    QTest::newRow("all fields: city") << "全部字段"
+                                      << "北京" << QStringList{"张三"} << "";
+    QTest::newRow("all fields: company name") << "全部字段"
+                                              << "七公司" << QStringList{"张三丰"} << "";
+    QTest::newRow("all fields: initials") << "全部字段"
+                                          << "ob" << QStringList{"O'Brien"} << "";
+    QTest::newRow("all fields: percent is itself") << "全部字段"
+                                                   << "%" << QStringList{"100%_纯"} << "";
+    QTest::newRow("all fields: quote") << "全部字段"
+                                       << "'" << QStringList{"O'Brien"} << "";
+    QTest::newRow("all fields: nothing found") << "全部字段"
+                                               << "无此人" << QStringList{} << none;
     QTest::newRow("birthday words") << "生日"
                                     << "abc" << kNames << "";
     QTest::newRow("impossible birthday") << "生日"
@@ -373,6 +395,111 @@ void tst_mdiLinkMan::editFromList() {
     QCOMPARE(names, sorted);
     // The other rows are untouched.
     QCOMPARE(contacts::row(2)[9], QVariant());
+}
+
+void tst_mdiLinkMan::headerSorts_data() {
+    QTest::addColumn<bool>("sortSetting");
+    QTest::newRow("stored order first") << false;
+    QTest::newRow("Sort setting first") << true;
+}
+
+void tst_mdiLinkMan::headerSorts() {
+    QFETCH(bool, sortSetting);
+    TempHome home;
+    FakePrompt prompt;
+    QVERIFY(home.raw(QString::fromUtf8(kContacts)));
+    AppSettings.Sort = sortSetting;
+    mdiLinkMan w;
+    w.resize(1000, 500);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    Grid* grid = w.grid();
+    // Digits first, Han by pinyin (wang wu < wang xiao ming < zhang san), Latin after.
+    const QStringList pinyin{"100%_纯", "王五", "王小明", "张三", "张三丰", "O'Brien"};
+    gui::clickHeader(grid, 1);
+    QCOMPARE(gui::column(*grid, 1), pinyin);
+    gui::clickHeader(grid, 1);
+    QStringList reversed = pinyin;
+    std::reverse(reversed.begin(), reversed.end());
+    QCOMPARE(gui::column(*grid, 1), reversed);
+    // Dates by day; the empty birthdays first, in the query's order (the Sort setting's, or stored).
+    const int birthday = items(w)->findText(QStringLiteral("生日"));
+    gui::clickHeader(grid, birthday);
+    const QStringList empty = sortSetting ? QStringList{"100%_纯", "O'Brien", "张三丰", "王五"}
+                                          : QStringList{"王五", "O'Brien", "100%_纯", "张三丰"};
+    QCOMPARE(gui::column(*grid, 1), empty + QStringList({"张三", "王小明"}));
+    // Numbers by value: company 3 before 7 before 12.
+    gui::clickHeader(grid, 18);
+    QCOMPARE(gui::column(*grid, 18), (QStringList{"", "", "3", "7", "12", "12"}));
+    // A search keeps the column.
+    chooseItem(w, QStringLiteral("姓名"));
+    gui::type(keyword(w), QStringLiteral("王"));
+    button(w, "cmdQuery")->click();
+    QCOMPARE(gui::column(*grid, 1), (QStringList{"王小明", "王五"}));
+    QCOMPARE(gui::column(*grid, 18), (QStringList{"", "12"}));
+}
+
+void tst_mdiLinkMan::writesKeepSearchAndSelection() {
+    TempHome home;
+    FakePrompt prompt;
+    SoundRecorder sound;
+    QVERIFY(home.raw(QString::fromUtf8(kContacts)));
+    mdiLinkMan w;
+    chooseItem(w, QStringLiteral("姓名"));
+    gui::type(keyword(w), QStringLiteral("zs"));
+    button(w, "cmdQuery")->click();
+    QCOMPARE(gui::column(*w.grid(), 1), (QStringList{"张三", "张三丰"}));
+
+    // Add: the search stays and the new contact is current (listed though it does not match).
+    w.grid()->SetRow(1);
+    prompt.onDialog([](QDialog& d) {
+        gui::type(gui::need<QLineEdit>(d, "txtName"), QStringLiteral("李四"));
+        gui::click(d, "cmdSave");
+    });
+    button(w, "cmdAddLinkMan")->click();
+    QCOMPARE(gui::column(*w.grid(), 1), (QStringList{"张三", "张三丰", "李四"}));
+    QCOMPARE(w.grid()->Row(), 3);
+
+    // Edit: the edited row stays current.
+    selectName(w, QStringLiteral("张三丰"));
+    prompt.onDialog([](QDialog& d) {
+        auto* city = gui::need<QLineEdit>(d, "txtCity");
+        gui::type(city, QStringLiteral("武当"));
+        gui::click(d, "cmdSave");
+    });
+    button(w, "cmdEditLinkMan")->click();
+    QCOMPARE(gui::column(*w.grid(), 1), (QStringList{"张三", "张三丰"}));
+    QCOMPARE(w.grid()->TextMatrix(w.grid()->Row(), 1), QStringLiteral("张三丰"));
+    QCOMPARE(w.grid()->TextMatrix(w.grid()->Row(), 9), QStringLiteral("武当"));
+
+    // Delete: the row below takes the selection.
+    selectName(w, QStringLiteral("张三"));
+    button(w, "cmdDelLinkMan")->click();
+    QCOMPARE(gui::column(*w.grid(), 1), QStringList{"张三丰"});
+    QCOMPARE(w.grid()->Row(), 1);
+    // The last matching row goes: an empty list, no notice.
+    prompt.clear();
+    button(w, "cmdDelLinkMan")->click();
+    QCOMPARE(w.grid()->Rows(), 1);
+    QCOMPARE(prompt.texts().size(), 1); // the question only
+}
+
+void tst_mdiLinkMan::addFromElsewhereRefreshes() {
+    TempHome home;
+    FakePrompt prompt;
+    QVERIFY(home.raw(QString::fromUtf8(kContacts)));
+    mdiLinkMan w;
+    selectName(w, QStringLiteral("O'Brien"));
+    // As from the menu or a company window: the add form on its own.
+    frmAddLinkMan form;
+    prompt.onDialog([](QDialog& d) {
+        gui::type(gui::need<QLineEdit>(d, "txtName"), QStringLiteral("赵六"));
+        gui::click(d, "cmdSave");
+    });
+    QCOMPARE(Prompt::exec(form), int(QDialog::Accepted));
+    QTRY_COMPARE(w.grid()->Rows(), 8);
+    QCOMPARE(w.grid()->TextMatrix(7, 1), QStringLiteral("赵六"));
+    QCOMPARE(w.grid()->TextMatrix(w.grid()->Row(), 1), QStringLiteral("O'Brien"));
 }
 
 void tst_mdiLinkMan::doubleClickFollowsClickEdit() {
