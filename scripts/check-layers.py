@@ -23,6 +23,7 @@ LOGIC_LIBRARIES = [
     "tobrin_export",
     "tobrin_records",
     "tobrin_interop",
+    "tobrin_app_export",
 ]
 WIDGETS = re.compile(r"^(Qt[56]?::Widgets|.*/libQt[56]?Widgets\.so.*)$")
 
