@@ -8,7 +8,8 @@ namespace Interop {
 namespace {
 
 QString norm(const QString& header) {
-    QString h = header.trimmed().toLower();
+    // Full-width letters (ＩＭ) read as their plain forms.
+    QString h = header.normalized(QString::NormalizationForm_KC).trimmed().toLower();
     h.replace(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" "));
     return h;
 }
@@ -29,7 +30,7 @@ const QList<Synonyms>& synonyms() {
         {QStringLiteral("性别"), {QStringLiteral("性别"), QStringLiteral("gender"), QStringLiteral("sex")}},
         {QStringLiteral("家庭住址"),
          {QStringLiteral("家庭住址"), QStringLiteral("家庭地址"), QStringLiteral("住址"),
-          QStringLiteral("地址"), QStringLiteral("home address"), QStringLiteral("home street"),
+          QStringLiteral("地址"), QStringLiteral("home street"), QStringLiteral("home address"),
           QStringLiteral("address 1 - street"), QStringLiteral("address 1 - formatted"),
           QStringLiteral("address"), QStringLiteral("street")}},
         {QStringLiteral("邮政编码"),
@@ -70,7 +71,7 @@ const QList<Synonyms>& synonyms() {
         {QStringLiteral("性质"),
          {QStringLiteral("性质"), QStringLiteral("联系人性质"), QStringLiteral("类别"),
           QStringLiteral("分类"), QStringLiteral("categories"), QStringLiteral("category"),
-          QStringLiteral("labels"), QStringLiteral("group membership")}},
+          QStringLiteral("labels")}},
         {QStringLiteral("地区"),
          {QStringLiteral("地区"), QStringLiteral("区域"), QStringLiteral("省份"),
           QStringLiteral("home state"), QStringLiteral("address 1 - region"), QStringLiteral("region"),
@@ -113,6 +114,16 @@ bool hasHan(const QString& s) {
     return false;
 }
 
+// Mail programs write the sex in English.
+QString sexText(const QString& v) {
+    const QString l = v.toLower();
+    if (l == u"male" || l == u"m")
+        return QStringLiteral("男");
+    if (l == u"female" || l == u"f")
+        return QStringLiteral("女");
+    return v;
+}
+
 } // namespace
 
 QString skipTarget() {
@@ -142,7 +153,7 @@ ColumnMapping guessMapping(const QStringList& header) {
         normalized << norm(h);
     for (const Synonyms& s : synonyms()) {
         for (const QString& name : s.names) {
-            const qsizetype i = normalized.indexOf(name);
+            const qsizetype i = normalized.indexOf(norm(name));
             if (i >= 0 && m.targets[i] == skipTarget()) {
                 m.targets[i] = s.target;
                 break;
@@ -193,6 +204,7 @@ ReadResult applyMapping(const TextTable& table, const ColumnMapping& mapping) {
     for (const QString& t : mapping.targets)
         columnOf << (t == familyNameTarget() ? -2 : t == givenNameTarget() ? -3 : int(def.column(t)));
     const int nameColumn = def.column(QStringLiteral("姓名"));
+    const int sexColumn = def.column(QStringLiteral("性别"));
     out.rows.reserve(table.rows.size());
     for (int r = 0; r < table.rows.size(); ++r) {
         const QList<Cell>& row = table.rows[r];
@@ -212,6 +224,8 @@ ReadResult applyMapping(const TextTable& table, const ColumnMapping& mapping) {
                 family = v;
             } else if (col == -3) {
                 given = given.isEmpty() ? v : given + u' ' + v;
+            } else if (col == sexColumn) {
+                ir.contact.setValue(col, sexText(v));
             } else {
                 const Records::Text& had = ir.contact.value(col);
                 ir.contact.setValue(col, had ? *had + u' ' + v : v);
