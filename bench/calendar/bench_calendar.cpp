@@ -1,10 +1,14 @@
 // Every day of 1900-01-31 ... 2049-12-31 through clsdate (lunar date, festival, solar term) against a
-// plain QDate::addDays loop over the same days, in the same run. Prints both times and their ratio.
+// plain QDate::addDays loop over the same days, in the same run. Prints both times and their ratio:
+// the first (cold) run, the best and the median of five.
+#include "bench/support/Result.h"
 #include "calendar/cSolarTerm.h"
 #include "calendar/clsdate.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -48,12 +52,17 @@ int main() {
     warm.用公历对类进行初始化(First);
     const qint64 setupNs = setup.nsecsElapsed();
 
-    qint64 best = -1, bestPlain = -1, cold = 0, sumPlain = 0, sumCalendar = 0;
+    qint64 best = -1, bestPlain = -1, cold = 0, coldPlain = 0, sumPlain = 0, sumCalendar = 0;
+    std::vector<qint64> plainRuns, calendarRuns;
     for (int run = 0; run < 5; ++run) {
         const qint64 plain = plainLoop(&sumPlain);
         const qint64 calendar = calendarLoop(&sumCalendar);
-        if (run == 0)
+        plainRuns.push_back(plain);
+        calendarRuns.push_back(calendar);
+        if (run == 0) {
             cold = calendar; // includes working out the terms of every year
+            coldPlain = plain;
+        }
         if (bestPlain < 0 || plain < bestPlain)
             bestPlain = plain;
         if (best < 0 || calendar < best)
@@ -66,7 +75,15 @@ int main() {
     std::printf("clsdate loop         %.3f ms  (%.1f ns/day)\n", best / 1e6, double(best) / days);
     std::printf("clsdate loop, cold   %.3f ms  (first run, terms of all years worked out)\n", cold / 1e6);
     std::printf("ratio                %.1fx (best of 5 runs each)\n", double(best) / double(bestPlain));
+    std::sort(plainRuns.begin(), plainRuns.end());
+    std::sort(calendarRuns.begin(), calendarRuns.end());
+    const double medianPlain = double(plainRuns[2]), medianCalendar = double(calendarRuns[2]);
+    std::printf("ratio                %.1fx (median of 5), %.1fx (first run)\n", medianCalendar / medianPlain,
+                double(cold) / double(coldPlain));
     std::printf("checksums            %lld %lld\n", static_cast<long long>(sumPlain),
                 static_cast<long long>(sumCalendar));
+    BenchResult::timed("calendar", "every-day-1900-2049", medianCalendar / 1e6, medianPlain / 1e6,
+                       double(cold) / double(coldPlain), medianCalendar / medianPlain, 0)
+        .print();
     return 0;
 }

@@ -5,6 +5,7 @@
 // a cold page cache; then the median of five. Each search is timed until the grid holds the rows
 // and until the window is painted.
 #include "bench/support/BenchData.h"
+#include "bench/support/Result.h"
 #include "core/Database.h"
 #include "core/JetSql.h"
 #include "core/modDBCommand.h"
@@ -107,5 +108,12 @@ int main(int argc, char** argv) {
                 BenchData::median(cpuPainted), BenchData::median(cpuRef),
                 BenchData::median(cpuFound) / BenchData::median(cpuRef),
                 BenchData::median(cpuPainted) / BenchData::median(cpuRef));
+    const double medFound = BenchData::median(foundMs), medPainted = BenchData::median(paintedMs);
+    BenchResult::timed("company_search", "keyword-search", medFound, medRef, cold.found / coldRef,
+                       medFound / medRef, 1.3)
+        .print();
+    BenchResult::timed("company_search", "keyword-search-painted", medPainted, medRef, cold.painted / coldRef,
+                       medPainted / medRef, 1.3)
+        .print();
     return 0;
 }

@@ -6,6 +6,7 @@
 // grid holds the rows and until it is painted; the memory the list takes per row; and the peak
 // of a reload against the steady size.
 #include "bench/support/BenchData.h"
+#include "bench/support/Result.h"
 #include "core/Database.h"
 #include "core/SqlCipher.h"
 #include "core/modDBCommand.h"
@@ -139,5 +140,36 @@ int main(int argc, char** argv) {
         double(peak) / double(steady), (list + double(peak - steady)) / list,
         BenchData::residentBytes() / kMiB, refCache / kMiB, (BenchData::residentBytes() - refCache) / kMiB,
         (peak - refCache) / kMiB);
+
+    using namespace BenchResult;
+    const double medFilled = BenchData::median(filledMs), medPainted = BenchData::median(paintedMs);
+    timed("fillgrid", "list-open", medFilled, medRef, cold.filled / coldRef, medFilled / medRef, 1.3).print();
+    timed("fillgrid", "list-open-painted", medPainted, medRef, cold.painted / coldRef, medPainted / medRef,
+          1.3)
+        .print();
+    Line perRow{"fillgrid", "list-memory-per-row"};
+    perRow.program = num("%.0fB/row", list / contacts);
+    perRow.memory = mb(list);
+    perRow.goal = "<=400B/row";
+    perRow.met = list / contacts <= 400 ? "yes" : "no";
+    perRow.print();
+    Line reload{"fillgrid", "reload-peak"};
+    const double reloadRatio = double(peak) / double(steady);
+    reload.program = mb(double(peak));
+    reload.baseline = mb(double(steady)) + "(steady)";
+    reload.ratioMedian = ratio(reloadRatio);
+    reload.memory = mb(double(peak));
+    reload.goal = "<=1.2x";
+    reload.met = reloadRatio <= 1.2 ? "yes" : "no";
+    reload.print();
+    // The bound is for a million contacts; smaller runs report the figure only.
+    Line resident{"fillgrid", "process-resident"};
+    const double own = double(peak - refCache);
+    resident.memory = mb(own);
+    if (contacts >= 1000000) {
+        resident.goal = "<=600MB";
+        resident.met = own <= 600.0 * kMiB ? "yes" : "no";
+    }
+    resident.print();
     return 0;
 }

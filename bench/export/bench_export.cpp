@@ -8,6 +8,7 @@
 //
 //   bench_export [N | 1m] [--runs K]
 #include "bench/support/BenchData.h"
+#include "bench/support/Result.h"
 #include "core/Database.h"
 #include "core/SqlCipher.h"
 #include "core/modDBCommand.h"
@@ -258,5 +259,20 @@ int main(int argc, char** argv) {
     std::printf(
         "alone in a child: C loop %.1f ms, window %.1f ms; window peak RSS %.1f MB (goal at 1 M <= 100 MB)\n",
         alonePlainMs, aloneWindowMs, windowKiB / 1024.0);
+
+    using namespace BenchResult;
+    Line w = timed("export", "export-window", mWindow, mPlain, coldWindow / coldPlain, mWindow / mPlain, 1.5);
+    w.memory = mb(windowKiB * 1024.0) + "(C:" + mb(plainKiB * 1024.0) + ")";
+    w.print();
+    // The memory bound is for a million contacts; smaller runs report the figure only.
+    Line m{"export", "export-window-peak-rss"};
+    m.program = mb(windowKiB * 1024.0);
+    m.baseline = mb(plainKiB * 1024.0);
+    m.memory = m.program;
+    if (contacts >= 1000000) {
+        m.goal = "<=100MB";
+        m.met = windowKiB <= 100 * 1024 ? "yes" : "no";
+    }
+    m.print();
     return 0;
 }

@@ -3,6 +3,7 @@
 // same run; then recomputing the initials of 100 000 companies and 100 000 contacts whose
 // initials are all wrong, against one plain UPDATE of the same columns.
 #include "bench/support/BenchData.h"
+#include "bench/support/Result.h"
 #include "core/Database.h"
 #include "core/Pinyin.h"
 #include "core/modDBCommand.h"
@@ -152,5 +153,11 @@ int main(int argc, char** argv) {
                 median(apply));
     std::printf("  plain UPDATE of both columns: median %.0f ms; rebuild / plain %.2fx\n", median(plain),
                 (median(plan) + median(apply)) / median(plain));
+    BenchResult::timed("initials", "initials-by-phrase", mNew, mIcu, coldNew / coldIcu, mNew / mIcu, 3)
+        .print();
+    const double rebuild = median(plan) + median(apply);
+    BenchResult::timed("initials", "rebuild-initials", rebuild, median(plain),
+                       (plan[0] + apply[0]) / plain[0], rebuild / median(plain), 0)
+        .print();
     return 0;
 }

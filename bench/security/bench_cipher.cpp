@@ -9,6 +9,7 @@
 // masking them (the mask is read when libcrypto loads, so it takes a new process). Every figure is
 // the cold first run beside the median of the 5 runs after it; ours and EVP take turns, ours first
 // in the cold run. Goals: files >= 0.90 of EVP, ArrayEncrypt >= 0.50.
+#include "bench/support/Result.h"
 #include "security/cRijndael.h"
 
 #include <QCoreApplication>
@@ -178,6 +179,20 @@ void row(const char* what, const Figure& f) {
     std::printf("  %-26s %9.1f %12.1f\n", what, f.cold, f.median);
 }
 
+// The summary line of one path; throughput, so higher is better.
+void result(const std::string& path, const Figure& ours, const Figure& base, double goal) {
+    BenchResult::Line l{"cipher", path};
+    l.program = BenchResult::num("%.0fMB/s", ours.median);
+    l.baseline = BenchResult::num("%.0fMB/s", base.median);
+    l.ratioCold = BenchResult::ratio(ours.cold / base.cold);
+    l.ratioMedian = BenchResult::ratio(ours.median / base.median);
+    if (goal > 0) {
+        l.goal = BenchResult::num(">=%.2gx", goal);
+        l.met = BenchResult::judged(ours.median / base.median >= goal, ours.cold / base.cold >= goal);
+    }
+    l.print();
+}
+
 // Prints the ratio of ours to the baseline; returns whether the median meets the goal.
 bool ratio(const Figure& ours, const Figure& base, double goal) {
     const double m = ours.median / base.median;
@@ -189,7 +204,8 @@ bool ratio(const Figure& ours, const Figure& base, double goal) {
 }
 
 // One full set of measurements in this process. False when an output differs from EVP's.
-bool measure(const char* setting) {
+// `tag` names the setting in the summary lines.
+bool measure(const char* setting, const std::string& tag) {
     std::printf("\n== %s ==\n", setting);
     std::printf("  %-26s %9s %12s   (MB/s over %d pieces of %lld bytes)\n", "", "cold", "median of 5", Pieces,
                 Piece);
@@ -293,6 +309,10 @@ bool measure(const char* setting) {
 
     std::printf("  outputs agree with EVP: %s; goals: %s\n", same ? "yes" : "NO",
                 goals ? "all met" : "NOT all met");
+    result("FileEncrypt-" + tag, fe, fee, 0.9);
+    result("FileDecrypt-" + tag, fd, fde, 0.9);
+    result("ArrayEncrypt-" + tag, me, mee, 0.5);
+    result("ArrayDecrypt-" + tag, md, mde, 0);
     return same;
 }
 
@@ -305,12 +325,13 @@ int main(int argc, char** argv) {
     EVP_CIPHER_free(EVP_CIPHER_fetch(nullptr, "AES-128-ECB", nullptr));
     const bool child = app.arguments().contains(QLatin1String(ChildFlag));
     if (child)
-        return measure("without AES-NI (OPENSSL_ia32cap masks it)") ? 0 : 1;
+        return measure("without AES-NI (OPENSSL_ia32cap masks it)", "no-aesni") ? 0 : 1;
 
     std::printf("OpenSSL %s\n", OpenSSL_version(OPENSSL_VERSION));
     const char* cap = std::getenv("OPENSSL_ia32cap");
     const bool ok =
-        measure(cap ? "OPENSSL_ia32cap as set by the caller" : "with AES-NI where the processor has it");
+        measure(cap ? "OPENSSL_ia32cap as set by the caller" : "with AES-NI where the processor has it",
+                cap ? "ia32cap-set" : "aesni");
 
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

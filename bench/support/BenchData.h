@@ -8,24 +8,13 @@ struct sqlite3;
 
 namespace BenchData {
 // Runs the init tool in `home`, adds `contacts` contacts and sets DbPath. False with a message
-// on stderr when anything failed.
-// Every `remindEvery`-th contact wants a birthday reminder.
+// on stderr when anything failed. The rows are those of BulkRows (tests/support): every
+// `remindEvery`-th contact wants a birthday reminder.
 bool makeContacts(const QString& home, int contacts, int remindEvery = 1);
 // Adds companies named "<city>第<n>贸易有限公司" over ten cities to DbPath.
 bool addCompanies(int companies);
 // Adds visits around a date to DbPath, every second one with a reminder period.
 bool addVisits(int visits, const QDate& around);
-
-// The birthday of contact `i` of makeContacts(): those that want a reminder go through every day
-// of the year in turn, 29 February too (all are born in leap years), so any coming week holds
-// some of them whatever today is; the others are spread over the year as well.
-QDate birthday(int i, int remindEvery);
-// Visit `i` of addVisits(): it starts `start` and, when `remind`, reminds from three days before.
-struct Visit {
-    QDate start;
-    bool remind;
-};
-Visit visit(int i, const QDate& around);
 
 // The row count of a run: `fallback`, or the number given as the first argument ("1m" for a
 // million, "--million" too).

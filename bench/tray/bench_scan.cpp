@@ -7,8 +7,10 @@
 // bench_scan [contacts | 1m]: 100 000 contacts by default (10 % want a birthday reminder) and a
 // tenth as many visits; "1m" for a million contacts.
 #include "bench/support/BenchData.h"
+#include "bench/support/Result.h"
 #include "core/Database.h"
 #include "core/modDBCommand.h"
+#include "tests/support/BulkRows.h"
 #include "tray/ReminderScanner.h"
 
 #include <QCoreApplication>
@@ -25,34 +27,6 @@ constexpr int kRemindEvery = 10;
 constexpr int kRuns = 5;
 constexpr int kProbeMs = 5;
 
-// Reminding contacts whose birthday falls in the coming week (29 February on 28 February in a
-// common year), counted from the data's own formula.
-int expectedBirthdays(int contacts, const QDate& today) {
-    int n = 0;
-    for (int i = 0; i < contacts; i += kRemindEvery) {
-        const QDate b = BenchData::birthday(i, kRemindEvery);
-        for (int k = 0; k <= 7; ++k) {
-            const QDate d = today.addDays(k);
-            const bool leapDay = b.month() == 2 && b.day() == 29 && d.month() == 2 && d.day() == 28 &&
-                                 !QDate::isLeapYear(d.year());
-            if ((b.month() == d.month() && b.day() == d.day()) || leapDay) {
-                ++n;
-                break;
-            }
-        }
-    }
-    return n;
-}
-
-int expectedAppointments(int visits, const QDate& today) {
-    int n = 0;
-    for (int i = 0; i < visits; ++i) {
-        const BenchData::Visit v = BenchData::visit(i, today);
-        n += v.remind && v.start.addDays(-3) <= today && today <= v.start;
-    }
-    return n;
-}
-
 int count(const ReminderOutcome& o, ReminderItem::Kind kind) {
     return int(std::count_if(o.items.begin(), o.items.end(),
                              [kind](const ReminderItem& i) { return i.kind == kind; }));
@@ -64,7 +38,8 @@ struct ScanRun {
     ReminderOutcome outcome;
 };
 
-ScanRun scanOnce(ReminderScanner& scanner, const Database::Target& target) {
+// `now` is fixed for the whole run, so a run across midnight still checks the data made for it.
+ScanRun scanOnce(ReminderScanner& scanner, const Database::Target& target, const QDateTime& now) {
     ScanRun r;
     QEventLoop loop;
     QTimer probe;
@@ -84,7 +59,7 @@ ScanRun scanOnce(ReminderScanner& scanner, const Database::Target& target) {
     t.start();
     sinceTick.start();
     probe.start();
-    scanner.start(target, QDateTime::currentDateTime(), false);
+    scanner.start(target, now, false);
     loop.exec();
     r.ms = t.nsecsElapsed() / 1e6;
     // The last stretch up to the outcome counts too.
@@ -123,7 +98,8 @@ double cOnce(BenchData::CClient& c, const QDate& today) {
 }
 
 // Writes on the shared connection every 20 ms while a scan runs; the longest one in ms.
-double longestWriteDuringScan(ReminderScanner& scanner, const Database::Target& target) {
+double longestWriteDuringScan(ReminderScanner& scanner, const Database::Target& target,
+                              const QDateTime& now) {
     const QString sql = QStringLiteral("UPDATE [联系人] SET [备注]='写' WHERE [联系人编号]=1");
     QString m;
     ExecuteSql(sql, m); // opens the shared connection first
@@ -139,7 +115,7 @@ double longestWriteDuringScan(ReminderScanner& scanner, const Database::Target& 
         longest = std::max(longest, t.nsecsElapsed() / 1e6);
     });
     writer.start();
-    scanOnce(scanner, target);
+    scanOnce(scanner, target, now);
     return longest;
 }
 } // namespace
@@ -149,6 +125,7 @@ int main(int argc, char** argv) {
     const int contacts = BenchData::rowsFromArgs(argc, argv, 100000);
     const int visits = contacts / 10;
     const QDate today = QDate::currentDate();
+    const QDateTime now(today, QTime(12, 0));
     QTemporaryDir dir;
     std::printf("building %d contacts and %d visits ...\n", contacts, visits);
     std::fflush(stdout);
@@ -161,12 +138,12 @@ int main(int argc, char** argv) {
 
     ReminderScanner scanner;
     const double cCold = cOnce(c, today);
-    const ScanRun cold = scanOnce(scanner, target);
+    const ScanRun cold = scanOnce(scanner, target, now);
     QVector<double> scanMs, cMs;
     double uiDelay = cold.uiDelayMs;
     for (int i = 0; i < kRuns; ++i) {
         const double cRun = cOnce(c, today);
-        const ScanRun run = scanOnce(scanner, target);
+        const ScanRun run = scanOnce(scanner, target, now);
         if (cRun < 0 || run.ms < 0 || !run.outcome.errors.isEmpty()) {
             std::fprintf(stderr, "a run failed: %s\n", qPrintable(run.outcome.errors.join(QLatin1Char(' '))));
             return 1;
@@ -177,7 +154,7 @@ int main(int argc, char** argv) {
     }
     if (cCold < 0 || !cold.outcome.errors.isEmpty())
         return 1;
-    const double write = longestWriteDuringScan(scanner, target);
+    const double write = longestWriteDuringScan(scanner, target, now);
     // What a write could have waited for had the contacts been read in one select.
     int rows = 0;
     const double wholeTable = c.select(
@@ -186,8 +163,8 @@ int main(int argc, char** argv) {
 
     const int birthdays = count(cold.outcome, ReminderItem::Birthday);
     const int appointments = count(cold.outcome, ReminderItem::Appointment);
-    const int wantBirthdays = expectedBirthdays(contacts, today);
-    const int wantAppointments = expectedAppointments(visits, today);
+    const int wantBirthdays = BulkRows::expectedBirthdays(contacts, kRemindEvery, today);
+    const int wantAppointments = BulkRows::expectedAppointments(visits, today);
     const double ratio = BenchData::median(scanMs) / BenchData::median(cMs);
     std::printf(
         "contacts: %d (%d%% remind), visits: %d, today %s\n"
@@ -201,6 +178,15 @@ int main(int argc, char** argv) {
         contacts, 100 / kRemindEvery, visits, qPrintable(today.toString(Qt::ISODate)), birthdays,
         wantBirthdays, appointments, wantAppointments, int(cold.outcome.items.size()), cold.ms, kRuns,
         BenchData::median(scanMs), cCold, kRuns, BenchData::median(cMs), ratio, uiDelay, write, wholeTable);
+    using namespace BenchResult;
+    timed("scan", "reminder-scan", BenchData::median(scanMs), BenchData::median(cMs), cold.ms / cCold, ratio,
+          1.5)
+        .print();
+    Line delay{"scan", "ui-delay-during-scan"};
+    delay.program = ms(uiDelay);
+    delay.goal = "<100ms";
+    delay.met = uiDelay < 100 ? "yes" : "no";
+    delay.print();
     if (birthdays != wantBirthdays || appointments != wantAppointments || wantBirthdays == 0) {
         std::fprintf(stderr, "the scan did not find the expected items\n");
         return 1;
