@@ -70,6 +70,7 @@ const std::vector<TopMenu>& menuTree() {
           {"mnuBackup", "备份数据库"},
           {"mnuRestore", "恢复数据库"},
           {"mnuRebuildInitials", "重新生成拼音首拼"},
+          {"mnuImport", "导入联系人…"},
           {"mnuDBtoExcel", "倒出数据到Excel"}}},
         {"mnuHelp",
          "帮助",
