@@ -12,6 +12,7 @@
 #include "core/ui/Grid.h"
 #include "core/ui/WindowHelpers.h"
 #include "records/ConfirmDelete.h"
+#include "records/Notifier.h"
 #include "records/VisitRecord.h"
 #include "ui/visit/VisitQuery.h"
 #include "ui/visit/VisitWidgets.h"
@@ -25,10 +26,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 const QString kTable = QStringLiteral(" [拜访]");
+const QString kAllFields = QStringLiteral("全部字段");
 
 // Drops typed keys so the query item comes only from the list.
 class DiscardTyping final : public QObject {
@@ -81,6 +85,9 @@ mdiVisit::mdiVisit(QWidget* parent) : QWidget(parent) {
     label4->setObjectName(QStringLiteral("Label4"));
     auto* cmdQuery = new QPushButton(QStringLiteral("查询记录"), this);
     cmdQuery->setObjectName(QStringLiteral("cmdQuery"));
+    auto* cmdAllDates = new QPushButton(QStringLiteral("全部日期"), this);
+    cmdAllDates->setObjectName(QStringLiteral("cmdAllDates"));
+    cmdAllDates->setToolTip(QStringLiteral("清除日期范围，列出所有日期的记录"));
 
     auto* top = new QHBoxLayout;
     top->addWidget(label1);
@@ -107,6 +114,7 @@ mdiVisit::mdiVisit(QWidget* parent) : QWidget(parent) {
         top->addWidget(i == 0 ? label3 : label4);
         top->addLayout(box, 1);
     }
+    top->addWidget(cmdAllDates);
     top->addWidget(cmdQuery);
 
     grdVisitList = new Grid(this);
@@ -131,6 +139,7 @@ mdiVisit::mdiVisit(QWidget* parent) : QWidget(parent) {
     resize(9700 / 15, 6000 / 15);
 
     connect(cmdQuery, &QPushButton::clicked, this, &mdiVisit::query);
+    connect(cmdAllDates, &QPushButton::clicked, this, &mdiVisit::clearRange);
     connect(txtKeyword, &QLineEdit::returnPressed, this, &mdiVisit::query);
     connect(exBtn1, &QPushButton::clicked, this, [this] {
         cboQueryItem->setCurrentIndex(-1);
@@ -145,10 +154,28 @@ mdiVisit::mdiVisit(QWidget* parent) : QWidget(parent) {
             editVisit();
     });
 
-    FillGrid(*grdVisitList, kTable, QString());
+    load(QString());
     // A restore or compaction replaced the file under the list: show what it holds now.
     connect(Maintenance::notifier(), &Maintenance::Notifier::databaseReplaced, this,
-            [this] { FillGrid(*grdVisitList, kTable, QString()); });
+            [this] { load(QString()); });
+    // Another window wrote visits (an add from the menu or a company, an import): show them.
+    connect(Records::notifier(), &Records::Notifier::rowsWritten, this,
+            [this](const QString& table, qint64 key) {
+                if (table != Records::VisitRecord::definition().name)
+                    return;
+                if (m_acting) {
+                    m_written = key;
+                    return;
+                }
+                // A batch announces many writes at once: one reload after them is enough.
+                if (!m_refreshQueued) {
+                    m_refreshQueued = true;
+                    QTimer::singleShot(0, this, [this] {
+                        m_refreshQueued = false;
+                        refresh();
+                    });
+                }
+            });
     SqlMessage.clear();
     SqlText = QStringLiteral("select * from [拜访] where [ID]=0");
     auto rs = ExecuteSql(SqlText, SqlMessage);
@@ -159,6 +186,7 @@ mdiVisit::mdiVisit(QWidget* parent) : QWidget(parent) {
             cboQueryItem->addItem(rs->FieldName(i));
             QCoreApplication::processEvents();
         }
+        cboQueryItem->addItem(kAllFields);
         rs->Close();
     }
     cboQueryItem->setCurrentIndex(-1);
@@ -176,6 +204,52 @@ void mdiVisit::pickRange(int element, const QDate& d) {
     }
 }
 
+void mdiVisit::clearRange() {
+    for (int i = 0; i < 2; ++i) {
+        m_range[i] = QDate();
+        txtDayQuery[i]->clear();
+    }
+    // A search limited by the range lists all its dates now.
+    if (!m_filter.isEmpty())
+        reloadKeeping(0, false, grdVisitList->Row());
+}
+
+bool mdiVisit::load(const QString& filter, bool quiet) {
+    SqlMessage.clear();
+    FillGrid(*grdVisitList, kTable, filter.isEmpty() ? QString() : filter + rangeCondition(),
+             quiet ? NoDataNotice::Quiet : NoDataNotice::Show);
+    if (IsSqlError(SqlMessage))
+        return false;
+    m_filter = filter;
+    return true;
+}
+
+void mdiVisit::reloadKeeping(qint64 key, bool include, int place) {
+    const QString keyText = QString::number(key);
+    const QString kept = m_filter;
+    if (include && key > 0 && !m_filter.isEmpty()) {
+        const QString where = m_filter.trimmed().mid(5); // after "where"
+        SqlMessage.clear();
+        FillGrid(*grdVisitList, kTable,
+                 QStringLiteral(" where ((") + where + QLatin1Char(')') + rangeCondition() +
+                     QStringLiteral(") or [ID]=") + keyText,
+                 NoDataNotice::Quiet);
+    } else {
+        load(m_filter, true);
+    }
+    m_filter = kept;
+    int row = key > 0 ? grdVisitList->FindRow(0, keyText) : 0;
+    if (row == 0 && place > 0)
+        row = std::min(place, grdVisitList->Rows() - 1);
+    if (row > 0)
+        grdVisitList->SetRow(row);
+}
+
+void mdiVisit::refresh() {
+    const int row = grdVisitList->Row();
+    reloadKeeping(row > 0 ? grdVisitList->TextMatrix(row, 0).toLongLong() : 0, false, row);
+}
+
 QString mdiVisit::rangeCondition() const {
     if (!m_range[0].isValid())
         return QString();
@@ -189,7 +263,7 @@ void mdiVisit::query() {
     const int position = cboQueryItem->currentIndex();
     const QString keyword = txtKeyword->text();
     if (item.isEmpty() || position < 0) {
-        FillGrid(*grdVisitList, kTable, QString());
+        load(QString());
         return;
     }
     if (keyword.isEmpty()) {
@@ -198,7 +272,15 @@ void mdiVisit::query() {
         return;
     }
     QString filter = QStringLiteral(" where [") + item + QLatin1Char(']');
-    if (position == 0) {
+    if (item == kAllFields) {
+        // Every text column holds the keyword somewhere.
+        const Records::Table& table = Records::VisitRecord::definition();
+        QStringList tests;
+        for (int i = 0; i < table.columns.size(); ++i)
+            if (table.kinds.value(i) == Records::Kind::Text)
+                tests << QLatin1Char('[') + table.columns[i] + QLatin1Char(']') + SqlQuote::like(keyword);
+        filter = QStringLiteral(" where (") + tests.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    } else if (position == 0) {
         const auto number = NumberText::toLong(keyword);
         if (!number) {
             Prompt::error(QStringLiteral("只能输入数字！"));
@@ -219,12 +301,18 @@ void mdiVisit::query() {
         filter +=
             QLatin1Char('=') + SqlQuote::text(keyword.trimmed().isEmpty() ? QStringLiteral("0") : keyword);
     }
-    FillGrid(*grdVisitList, kTable, filter + rangeCondition());
+    load(filter);
 }
 
 void mdiVisit::addVisit() {
     frmAddVisit form(this);
+    m_acting = true;
+    m_written = 0;
     Prompt::exec(form);
+    m_acting = false;
+    // The search stays; a new visit is listed and current.
+    if (m_written > 0)
+        reloadKeeping(m_written, true, grdVisitList->Row());
 }
 
 void mdiVisit::editVisit() {
@@ -237,8 +325,10 @@ void mdiVisit::editVisit() {
     for (int c = 1; c <= 16; ++c)
         cells << grdVisitList->TextMatrix(row, c);
     form.setColumns(cells);
+    m_acting = true;
     Prompt::exec(form);
-    FillGrid(*grdVisitList, QStringLiteral(" 拜访"), QString());
+    m_acting = false;
+    reloadKeeping(SelectedId, true, row);
 }
 
 void mdiVisit::deleteVisit() {
@@ -247,11 +337,16 @@ void mdiVisit::deleteVisit() {
         return;
     const QString number = grdVisitList->TextMatrix(row, 0);
     const qint64 id = number.toLongLong();
+    // The row below takes the selection (the one above when the last row goes).
+    const int next = row + 1 < grdVisitList->Rows() ? row + 1 : row - 1;
+    const qint64 nextId = next > 0 ? grdVisitList->TextMatrix(next, 0).toLongLong() : 0;
+    m_acting = true;
     const auto status = Records::confirmAndDelete(QStringLiteral("你确定要删除编号为 ") + number +
                                                       QStringLiteral(" 的日程信息吗？"),
                                                   [id] { return Records::VisitStore().remove(id); });
+    m_acting = false;
     // A failed delete leaves the list as it is, with the row still selected.
     if (!status || *status == Records::DeleteStatus::Failed)
         return;
-    FillGrid(*grdVisitList, kTable, QString());
+    reloadKeeping(nextId, false, row);
 }

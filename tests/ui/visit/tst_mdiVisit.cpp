@@ -3,6 +3,7 @@
 #include "core/DateText.h"
 #include "core/Schema.h"
 #include "core/Sound.h"
+#include "records/VisitRecord.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/SoundRecorder.h"
 #include "tests/ui/visit/VisitFixture.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QMdiArea>
+#include <QPushButton>
 
 using namespace fixture;
 using namespace gui;
@@ -45,7 +47,11 @@ private Q_SLOTS:
     void editFromGrid();
     void doubleClick_data();
     void doubleClick();
-    void addLeavesGrid();
+    void addListsNewVisit();
+    void allDatesClearsRange();
+    void headerSorts_data();
+    void headerSorts();
+    void writesFromElsewhereRefresh();
     void contactVisits_data();
     void contactVisits();
     void companyVisits();
@@ -75,7 +81,7 @@ void TestVisitList::opensWithAllVisits() {
     QStringList items;
     for (int i = 0; i < item->count(); ++i)
         items << item->itemText(i);
-    QCOMPARE(items, Schema::columnNames(QStringLiteral("拜访")));
+    QCOMPARE(items, Schema::columnNames(QStringLiteral("拜访")) << QStringLiteral("全部字段"));
     QCOMPARE(item->currentText(), QString());
     for (int i = 0; i < 2; ++i) {
         QVERIFY(text(*w, QStringLiteral("txtDayQuery_%1").arg(i)).isEmpty());
@@ -119,6 +125,20 @@ void TestVisitList::query_data() {
                                          << "";
     QTest::newRow("text, range without visits") << "受访人"
                                                 << "张三" << a3 << a14 << "" << kNoData;
+    QTest::newRow("all fields") << "全部字段"
+                                << "王五" << none << none << "1,2,3,5"
+                                << "";
+    QTest::newRow("all fields in a range") << "全部字段"
+                                           << "王五" << a1 << a15 << "1,2"
+                                           << "";
+    QTest::newRow("all fields: quote") << "全部字段"
+                                       << "'" << none << none << "3,6"
+                                       << "";
+    QTest::newRow("all fields: % is plain text") << "全部字段"
+                                                 << "%" << none << none << "6"
+                                                 << "";
+    QTest::newRow("all fields: nothing") << "全部字段"
+                                         << "无此事" << none << none << "" << kNoData;
     QTest::newRow("quote in keyword") << "受访人"
                                       << "O'Brien" << none << none << "6"
                                       << "";
@@ -390,8 +410,9 @@ void TestVisitList::editFromGrid() {
     QVERIFY(prompt.allUsed());
     QVERIFY(prompt.messages().isEmpty());
     QCOMPARE(visits(QStringLiteral(" where [ID]=2")).value(0).value(16).toString(), QStringLiteral("已回访"));
-    // Closing the edit form lists all visits again.
-    QCOMPARE(keys(w->grid()), kAll);
+    // The search stays, with the edited visit current.
+    QCOMPARE(keys(w->grid()), QStringLiteral("1,2"));
+    QCOMPARE(w->grid().TextMatrix(w->grid().Row(), 0), QStringLiteral("2"));
 }
 
 void TestVisitList::doubleClick_data() {
@@ -427,13 +448,18 @@ void TestVisitList::doubleClick() {
     mdiTobrin::instance()->hide();
 }
 
-void TestVisitList::addLeavesGrid() {
+void TestVisitList::addListsNewVisit() {
     TempHome home;
     QVERIFY(home.ok());
     QVERIFY(insertVisits(home));
     FakeClock clock(QDateTime(QDate(2026, 8, 20), QTime(9, 0)));
     FakePrompt prompt;
     mdiVisit* w = openList();
+    auto* items = need<QComboBox>(*w, QStringLiteral("cboQueryItem"));
+    items->setCurrentIndex(items->findText(QStringLiteral("受访人")));
+    type(*w, QStringLiteral("txtKeyword"), QStringLiteral("张三"));
+    click(*w, QStringLiteral("cmdQuery"));
+    QCOMPARE(keys(w->grid()), QStringLiteral("1,2"));
     prompt.onDialog([](QDialog& d) {
         QCOMPARE(d.objectName(), QStringLiteral("frmAddVisit"));
         setText(d, QStringLiteral("txtLinkMan_0"), QStringLiteral("甲"));
@@ -446,7 +472,117 @@ void TestVisitList::addLeavesGrid() {
     click(*w, QStringLiteral("cmdAddVisit"));
     QVERIFY(prompt.allUsed());
     QCOMPARE(visits().size(), 7);
-    QCOMPARE(keys(w->grid()), kAll);
+    // The search stays and the new visit is listed with it, current.
+    QCOMPARE(keys(w->grid()), QStringLiteral("1,2,7"));
+    QCOMPARE(w->grid().Row(), 3);
+    // Cancelled: nothing reloads, the current row stays.
+    w->grid().SetRow(1);
+    prompt.onDialog([](QDialog& d) { click(d, QStringLiteral("cmdCancel")); });
+    click(*w, QStringLiteral("cmdAddVisit"));
+    QCOMPARE(keys(w->grid()), QStringLiteral("1,2,7"));
+    QCOMPARE(w->grid().Row(), 1);
+}
+
+void TestVisitList::allDatesClearsRange() {
+    TempHome home;
+    QVERIFY(home.ok());
+    QVERIFY(insertVisits(home));
+    FakeClock clock(QDateTime(QDate(2026, 8, 20), QTime(9, 0)));
+    FakePrompt prompt;
+    mdiVisit* w = openList();
+    QVERIFY(pickDate(*w, QStringLiteral("dpQuery_0"), QDate(2026, 8, 10)));
+    QVERIFY(pickDate(*w, QStringLiteral("dpQuery_1"), QDate(2026, 8, 20)));
+    auto* items = need<QComboBox>(*w, QStringLiteral("cboQueryItem"));
+    items->setCurrentIndex(items->findText(QStringLiteral("受访人")));
+    type(*w, QStringLiteral("txtKeyword"), QStringLiteral("张三"));
+    click(*w, QStringLiteral("cmdQuery"));
+    QCOMPARE(keys(w->grid()), QStringLiteral("2"));
+    // The boxes empty and the search lists every date at once.
+    click(*w, QStringLiteral("cmdAllDates"));
+    QCOMPARE(text(*w, QStringLiteral("txtDayQuery_0")), QString());
+    QCOMPARE(text(*w, QStringLiteral("txtDayQuery_1")), QString());
+    QCOMPARE(keys(w->grid()), QStringLiteral("1,2"));
+    QCOMPARE(w->grid().TextMatrix(w->grid().Row(), 0), QStringLiteral("1"));
+    click(*w, QStringLiteral("cmdQuery"));
+    QCOMPARE(keys(w->grid()), QStringLiteral("1,2"));
+    // A new range after clearing: both boxes fill together again.
+    QVERIFY(pickDate(*w, QStringLiteral("dpQuery_1"), QDate(2026, 8, 1)));
+    QCOMPARE(text(*w, QStringLiteral("txtDayQuery_0")), QStringLiteral("2026-08-01"));
+    click(*w, QStringLiteral("cmdQuery"));
+    QCOMPARE(keys(w->grid()), QStringLiteral("1"));
+    QVERIFY(prompt.records.isEmpty());
+    // The button fits its caption, and the top row its window at the least width.
+    w->resize(100, 100);
+    QCoreApplication::processEvents();
+    auto* button = need<QPushButton>(*w, QStringLiteral("cmdAllDates"));
+    QVERIFY(button->width() >= button->fontMetrics().horizontalAdvance(button->text()) + 8);
+    QVERIFY(button->geometry().right() < w->width());
+}
+
+void TestVisitList::headerSorts_data() {
+    QTest::addColumn<int>("col");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("受访人 by pinyin, Latin last") << 2 << 1 << "5,3,1,2,4,6";
+    QTest::newRow("受访人 descending") << 2 << 2 << "6,4,1,2,3,5";
+    QTest::newRow("工作开始时间 by date") << 9 << 1 << "5,1,6,2,3,4";
+    QTest::newRow("工作开始时间 descending") << 9 << 2 << "4,3,2,6,1,5";
+    QTest::newRow("开始提醒时间: empty first") << 12 << 1 << "1,3,4,5,6,2";
+    QTest::newRow("ID descending") << 0 << 2 << "6,5,4,3,2,1";
+}
+
+void TestVisitList::headerSorts() {
+    QFETCH(int, col);
+    QFETCH(int, clicks);
+    QFETCH(QString, expected);
+    TempHome home;
+    QVERIFY(home.ok());
+    QVERIFY(insertVisits(home));
+    FakeClock clock(QDateTime(QDate(2026, 8, 20), QTime(9, 0)));
+    FakePrompt prompt;
+    mdiVisit w;
+    w.resize(1200, 500);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    for (int i = 0; i < clicks; ++i)
+        clickHeader(&w.grid(), col);
+    QCOMPARE(keys(w.grid()), expected);
+    // A search keeps the order.
+    auto* items = need<QComboBox>(w, QStringLiteral("cboQueryItem"));
+    items->setCurrentIndex(items->findText(QStringLiteral("全部字段")));
+    type(w, QStringLiteral("txtKeyword"), QStringLiteral("甲公司"));
+    click(w, QStringLiteral("cmdQuery"));
+    QStringList kept;
+    for (const QString& k : expected.split(QLatin1Char(',')))
+        if (k == QLatin1String("1") || k == QLatin1String("2") || k == QLatin1String("4"))
+            kept << k;
+    QCOMPARE(keys(w.grid()), kept.join(QLatin1Char(',')));
+}
+
+void TestVisitList::writesFromElsewhereRefresh() {
+    TempHome home;
+    QVERIFY(home.ok());
+    QVERIFY(insertVisits(home));
+    FakeClock clock(QDateTime(QDate(2026, 8, 20), QTime(9, 0)));
+    FakePrompt prompt;
+    mdiVisit* w = openList();
+    w->grid().SetRow(3);
+    // A visit added from elsewhere (here straight through its store, as an import does).
+    Records::VisitRecord r;
+    r.setValue(QStringLiteral("受访人"), QStringLiteral("甲"));
+    r.setValue(QStringLiteral("实施人员"), QStringLiteral("乙"));
+    r.setValue(QStringLiteral("责任人"), QStringLiteral("丙"));
+    r.setValue(QStringLiteral("工作开始时间"), QStringLiteral("2026-09-01"));
+    r.setValue(QStringLiteral("工作结束时间"), QStringLiteral("2026-09-01"));
+    const Records::WriteResult written = Records::VisitStore().insert(r);
+    QVERIFY2(written.ok, qPrintable(written.message));
+    QTRY_COMPARE(keys(w->grid()), QStringLiteral("1,2,3,4,5,6,7"));
+    QCOMPARE(w->grid().Row(), 3);
+    // Deleted elsewhere: the row at its place becomes current.
+    QVERIFY(Records::VisitStore().remove(3).status == Records::DeleteStatus::Deleted);
+    QTRY_COMPARE(keys(w->grid()), QStringLiteral("1,2,4,5,6,7"));
+    QCOMPARE(w->grid().Row(), 3);
+    QVERIFY(prompt.records.isEmpty());
 }
 
 void TestVisitList::contactVisits_data() {
