@@ -338,6 +338,8 @@ bool StoreBase::writeInBatch(Op op, Record& r, const std::function<std::optional
             return false;
         }
     }
+    if (!batch.m_tables.contains(m_table.name))
+        batch.m_tables << m_table.name;
     bool gone = false;
     if (!apply(batch.m_db, op, r, &res.message, &gone, &batch.m_statements[{&m_table, int(op)}])) {
         res.failedRecord = batch.m_count;
@@ -404,6 +406,9 @@ BatchResult writeBatch(const std::function<bool(Batch&)>& body, sqlite3* db) {
     QString txError;
     res.ok = Database::transaction(db, &txError, [&] { return body(batch) && res.message.isEmpty(); });
     batch.m_statements.clear();
+    if (res.ok)
+        for (const QString& table : batch.m_tables)
+            Q_EMIT notifier()->rowsWritten(table, 0);
     if (!res.ok && res.message.isEmpty() && !txError.isEmpty())
         res.message = detail::kError + txError;
     return res;

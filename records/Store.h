@@ -186,6 +186,7 @@ private:
     int m_count = 0;
     BatchResult* m_result = nullptr;
     std::map<std::pair<const Table*, int>, SqlCipher::Statement> m_statements;
+    QStringList m_tables; // written to, for the announcement after the commit
 };
 // On `db`, or on the program's shared connection when null. `keys` of the result stays empty:
 // each record written carries its key.
