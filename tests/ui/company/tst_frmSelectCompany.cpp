@@ -42,6 +42,7 @@ private Q_SLOTS:
     void tags();
     void doubleClickChoosesRowNotHeader();
     void emptyTableAndCancel();
+    void headerSortChoosesShownRow();
 };
 
 void TestFrmSelectCompany::tags_data() {
@@ -122,6 +123,30 @@ void TestFrmSelectCompany::emptyTableAndCancel() {
     QVERIFY(openAfterSel);
     QCOMPARE(opener.fields(), kUntouched);
     QVERIFY(prompt.messages().isEmpty()); // an unfiltered empty list says nothing
+}
+
+void TestFrmSelectCompany::headerSortChoosesShownRow() {
+    TempHome home;
+    for (const char* name : {"周氏公司", "王记", "阿里", "张家"})
+        addCompany(QString::fromUtf8(name));
+    FakePrompt prompt;
+    Opener opener;
+    QStringList ascending, descending;
+    prompt.onDialog([&](QDialog& d) {
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        auto* grid = need<Grid>(&d, "grdCompany");
+        clickHeader(grid, 1);
+        ascending = column(*grid, 1);
+        clickHeader(grid, 1);
+        descending = column(*grid, 1);
+        clickRow(grid, 2);
+        need<QPushButton>(&d, "cmdSel")->click();
+    });
+    frmSelectCompany::pick(&opener.dialog, QStringLiteral("AddLinkMan"));
+    QCOMPARE(ascending, (QStringList{"阿里", "王记", "张家", "周氏公司"}));
+    QCOMPARE(descending, (QStringList{"周氏公司", "张家", "王记", "阿里"}));
+    QCOMPARE(opener.fields(), (QStringList{"4", "张家", "old", "old"}));
 }
 
 QTEST_MAIN(TestFrmSelectCompany)

@@ -65,6 +65,7 @@ private Q_SLOTS:
     void modes_data();
     void modes();
     void noChoiceWritesNothing();
+    void headerSortChoosesShownRow();
 };
 
 void tst_frmSelectLinkMan::listsByCompany_data() {
@@ -174,6 +175,27 @@ void tst_frmSelectLinkMan::noChoiceWritesNothing() {
     });
     frmSelectLinkMan::pick(&opener, 0, QStringLiteral("AddVisitb"));
     QCOMPARE(opener.text("txtLinkMan_0"), QStringLiteral("乙"));
+}
+
+void tst_frmSelectLinkMan::headerSortChoosesShownRow() {
+    TempHome home;
+    FakePrompt prompt;
+    QVERIFY(home.raw(QString::fromUtf8(kContacts)));
+    Opener opener;
+    QStringList shown;
+    prompt.onDialog([&](QDialog& d) {
+        d.resize(700, 400);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        gui::clickHeader(grid(d), 1);
+        shown = gui::column(*grid(d), 1);
+        gui::clickRow(grid(d), 1);
+        button(d, "cmdSel")->click();
+    });
+    frmSelectLinkMan::pick(&opener, 0, QStringLiteral("AddVisitB"));
+    // bing, ding, jia, wu, yi
+    QCOMPARE(shown, (QStringList{"丙", "丁", "甲", "戊", "乙"}));
+    QCOMPARE(opener.text("txtLinkMan_0"), QStringLiteral("丙"));
 }
 
 QTEST_MAIN(tst_frmSelectLinkMan)
