@@ -1,7 +1,7 @@
 // A million contacts in a temporary home, driven through the program's real paths: the contact
-// list opened from its menu item, a name searched, the contacts exported from the export menu to
-// an .xlsx file, and the reminder scan on its own thread. Each step checks its rows and the
-// process's peak resident memory against the bounds the program is built for. Not timed.
+// list opened from its menu item and listed again, a name searched, the contacts exported from the export
+// menu to an .xlsx file, and the reminder scan on its own thread. Each step checks its rows and the process's
+// peak resident memory against the bounds the program is built for. Not timed.
 //
 // About a minute of work, so it runs only with TOBRIN_SCALE_TESTS=1 (CI sets it).
 #include "core/AppSettings.h"
@@ -90,6 +90,7 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void listOpensWithinMemory();
+    void reloadHoldsOneCopy();
     void searchFindsByName();
     void exportStreamsEveryRow();
     void scanFindsTheWeeksReminders();
@@ -144,6 +145,23 @@ void tst_Scale::listOpensWithinMemory() {
     qInfo("list of %d contacts open: peak %s, resident %s", kContacts, qPrintable(mb(peak)),
           qPrintable(mb(status("VmRSS"))));
     QVERIFY2(peak <= kListBound, qPrintable(QStringLiteral("peak %1 over %2").arg(mb(peak), mb(kListBound))));
+    QVERIFY(prompt.records.isEmpty());
+}
+
+void tst_Scale::reloadHoldsOneCopy() {
+    mdiLinkMan* list = mdiTobrin::instance()->child<mdiLinkMan>();
+    QVERIFY(list);
+    FakePrompt prompt;
+    const qint64 steady = status("VmRSS");
+    QVERIFY(resetPeak());
+    // No field chosen: 查询 lists every contact again.
+    gui::need<QComboBox>(list, QStringLiteral("cboQueryItem"))->setCurrentIndex(-1);
+    gui::click(list, QStringLiteral("cmdQuery"));
+    QCOMPARE(list->grid()->Rows(), kContacts + 1);
+    const qint64 peak = status("VmHWM");
+    qInfo("reload: peak %s against steady %s", qPrintable(mb(peak)), qPrintable(mb(steady)));
+    QVERIFY2(peak <= steady * 12 / 10,
+             qPrintable(QStringLiteral("peak %1 over 1.2 x steady %2").arg(mb(peak), mb(steady))));
     QVERIFY(prompt.records.isEmpty());
 }
 
