@@ -2,6 +2,7 @@
 
 #include "calendar/ui/CalendarMenu.h"
 #include "export/ui/ExportMenu.h"
+#include "interop/ui/ExportFiles.h"
 #include "records/Migrations.h"
 #include "security/ui/SecurityMenu.h"
 #include "tray/ui/TrayMenu.h"
@@ -25,6 +26,7 @@ void WireMainMenu(mdiTobrin& window) {
     WireCalendarMenu(window);
     WireSecurityMenu(window);
     WireExportMenu(window);
+    WireFileExportMenu(window);
     WireTrayMenu(window);
 }
 
