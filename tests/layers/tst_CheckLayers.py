@@ -11,7 +11,8 @@ from pathlib import Path
 SCRIPT = Path(os.environ.get("TOBRIN_CHECK_LAYERS", Path(__file__).resolve().parents[2] / "scripts/check-layers.py"))
 CMAKE = os.environ.get("TOBRIN_CMAKE", "cmake")
 
-LOGIC = ["tobrin_core", "tobrin_calendar", "tobrin_security", "tobrin_tray", "tobrin_export", "tobrin_records"]
+LOGIC = ["tobrin_core", "tobrin_calendar", "tobrin_security", "tobrin_tray", "tobrin_export", "tobrin_records",
+         "tobrin_interop", "tobrin_app_export"]
 # The shape of the real tree: logic on core, windows on their logic and on Qt Widgets.
 GOOD = [
     ("tobrin_calendar", "tobrin_core"),
@@ -19,6 +20,10 @@ GOOD = [
     ("tobrin_tray", "tobrin_calendar"),
     ("tobrin_export", "tobrin_core"),
     ("tobrin_records", "tobrin_core"),
+    ("tobrin_interop", "tobrin_records"),
+    ("tobrin_interop", "tobrin_calendar"),
+    ("tobrin_app_export", "tobrin_interop"),
+    ("tobrin_app_export", "tobrin_export"),
     ("tobrin_core_ui", "tobrin_core"),
     ("tobrin_core_ui", "Qt6::Widgets"),
     ("tobrin_ui_main", "tobrin_core_ui"),
@@ -65,7 +70,8 @@ class BuildTrees(unittest.TestCase):
         ("logic library in a circle with core", [("tobrin_core", "tobrin_records")],
          ["cycle: tobrin_core -> tobrin_records -> tobrin_core"]),
         ("logic library links Widgets itself", [("tobrin_export", "Qt6::Widgets")],
-         ["widgets: tobrin_export links Qt Widgets: tobrin_export -> Qt6::Widgets"]),
+         ["widgets: tobrin_export links Qt Widgets: tobrin_export -> Qt6::Widgets",
+          "widgets: tobrin_app_export links Qt Widgets: tobrin_app_export -> tobrin_export -> Qt6::Widgets"]),
         ("logic library reaches Widgets through window libraries", [("tobrin_tray", "tobrin_ui_main")],
          ["widgets: tobrin_tray links Qt Widgets: tobrin_tray -> tobrin_ui_main -> tobrin_core_ui -> Qt6::Widgets"]),
         ("core reaching Widgets taints every logic library", [("tobrin_core", "tobrin_core_ui")],
