@@ -4,6 +4,7 @@
 #include "interop/ICalendar.h"
 
 #include <QTest>
+#include <QUtf8StringView>
 
 #include <libical/ical.h>
 
@@ -125,15 +126,21 @@ private slots:
 
 void tst_ICalendar::headAndTailMakeOneCalendar() {
     CalendarBuilder b(kStamp, kToday, 10);
-    const QByteArray ics = wrap(b, b.visit(visitRow(1)) + b.visit(visitRow(2)));
+    Records::VisitRecord longText = visitRow(2);
+    longText.setResult(QStringLiteral("客户对报价满意，下周签合同😀；").repeated(20));
+    const QByteArray ics = wrap(b, b.visit(visitRow(1)) + b.visit(longText));
     QVERIFY(ics.startsWith("BEGIN:VCALENDAR\r\n"));
     QVERIFY(ics.endsWith("END:VCALENDAR\r\n"));
     QVERIFY(ics.contains("\r\nVERSION:2.0\r\n"));
     QVERIFY(ics.contains("\r\nDTSTAMP:20261210T090000Z\r\n"));
     QCOMPARE(ics.count('\n'), ics.count("\r\n"));
-    for (const QByteArray& line : ics.split('\n'))
-        QVERIFY2(line.size() <= 76, line.constData()); // 75 octets and the CR
-    QCOMPARE(parse(ics).size(), 2);
+    for (const QByteArray& line : ics.split('\n')) {
+        QVERIFY2(line.size() <= 76, line.constData());                           // 75 octets and the CR
+        QVERIFY2(QUtf8StringView(line).isValidUtf8(), line.toHex().constData()); // folded between characters
+    }
+    const QList<Event> events = parse(ics);
+    QCOMPARE(events.size(), 2);
+    QVERIFY(events[1].description.contains(QStringLiteral("内容结果：") + *longText.result()));
     QCOMPARE(b.events(), 2);
 }
 
