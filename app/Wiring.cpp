@@ -3,6 +3,7 @@
 #include "calendar/ui/CalendarMenu.h"
 #include "export/ui/ExportMenu.h"
 #include "interop/ui/ExportFiles.h"
+#include "interop/ui/ImportMenu.h"
 #include "records/Migrations.h"
 #include "security/ui/SecurityMenu.h"
 #include "tray/ui/TrayMenu.h"
@@ -27,6 +28,7 @@ void WireMainMenu(mdiTobrin& window) {
     WireSecurityMenu(window);
     WireExportMenu(window);
     WireFileExportMenu(window);
+    WireImportMenu(window);
     WireTrayMenu(window);
 }
 
