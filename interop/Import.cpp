@@ -248,7 +248,7 @@ Plan makePlan(const ReadResult& rows, sqlite3* db) {
         plan.error = error;
         return plan;
     }
-    QSet<QString> made;
+    QSet<QString> made, matched;
     plan.contacts.reserve(rows.rows.size());
     for (const ImportRow& in : rows.rows) {
         PlannedContact pc;
@@ -277,8 +277,10 @@ Plan makePlan(const ReadResult& rows, sqlite3* db) {
         }
         if (const auto& org = c.companyName(); org && !org->isEmpty()) {
             if (plan.companyKeys.contains(*org)) {
-                if (!plan.matchedCompanies.contains(*org))
+                if (!matched.contains(*org)) {
+                    matched.insert(*org);
                     plan.matchedCompanies << *org;
+                }
             } else {
                 pc.newCompany = true;
                 if (!made.contains(*org)) {
@@ -320,10 +322,14 @@ Outcome applyPlan(const Plan& plan, const QString& sourceName, Format format,
     Outcome out;
     // Companies that a skipped duplicate alone would need are not made.
     QStringList needed;
-    for (const PlannedContact& c : plan.contacts)
+    QSet<QString> seen;
+    for (const PlannedContact& c : plan.contacts) {
         if (c.newCompany && (c.duplicateOf == 0 || c.choice != DuplicateChoice::Skip) &&
-            !needed.contains(*c.row.contact.companyName()))
+            !seen.contains(*c.row.contact.companyName())) {
+            seen.insert(*c.row.contact.companyName());
             needed << *c.row.contact.companyName();
+        }
+    }
     const int total = int(needed.size()) + plan.toWrite() + 1;
     int done = 0;
     auto step = [&] { return !progress || progress(++done, total); };

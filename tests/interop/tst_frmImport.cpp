@@ -83,7 +83,8 @@ private slots:
 
     // Browse → the GBK sample → the preview and plan → import → the report.
     void browseAndImport() {
-        QFile::copy(QStringLiteral(TOBRIN_TEST_DATA "/contacts-gbk.csv"), home->file(QStringLiteral("客户.csv")));
+        QFile::copy(QStringLiteral(TOBRIN_TEST_DATA "/contacts-gbk.csv"),
+                    home->file(QStringLiteral("客户.csv")));
         frmImport w;
         prompt->onDialog([&](QDialog& d) { gui::chooseFile(d, home->file(QStringLiteral("客户.csv"))); });
         prompt->answer(Prompt::Answer::Ok);
@@ -134,7 +135,8 @@ private slots:
     }
 
     void columnChoosers() {
-        const QString file = write(QStringLiteral("a.csv"), QStringLiteral("客户,职务\n张伟,经理\n").toUtf8());
+        const QString file =
+            write(QStringLiteral("a.csv"), QStringLiteral("客户,职务\n张伟,经理\n").toUtf8());
         frmImport w;
         QVERIFY(w.openFile(file));
         // No column is the name: nothing can be imported until one is chosen.
@@ -156,8 +158,9 @@ private slots:
         c.setMobile(QStringLiteral("13800138000"));
         c.setDuty(QStringLiteral("职员"));
         const qint64 key = Records::ContactStore().insert(c).key;
-        const QString file = write(QStringLiteral("a.csv"),
-                                   QStringLiteral("姓名,手机,职务\n张伟,13800138000,经理\n李娜,1,工程师\n").toUtf8());
+        const QString file =
+            write(QStringLiteral("a.csv"),
+                  QStringLiteral("姓名,手机,职务\n张伟,13800138000,经理\n李娜,1,工程师\n").toUtf8());
         frmImport w;
         QVERIFY(w.openFile(file));
         auto* dups = gui::need<QTableWidget>(w, "grdDuplicates");
@@ -176,7 +179,8 @@ private slots:
     }
 
     void cancelWritesNothing() {
-        const QString file = write(QStringLiteral("a.csv"), QStringLiteral("姓名,公司\n张伟,甲\n李娜,乙\n").toUtf8());
+        const QString file =
+            write(QStringLiteral("a.csv"), QStringLiteral("姓名,公司\n张伟,甲\n李娜,乙\n").toUtf8());
         frmImport w;
         w.show();
         QVERIFY(w.openFile(file));
@@ -233,7 +237,8 @@ private slots:
         QCOMPARE(chooser(w, 1)->currentText(), QStringLiteral("邮政编码"));
         prompt->answer(Prompt::Answer::Ok);
         gui::click(w, "cmdImport");
-        QCOMPARE(db::value(QStringLiteral("select 邮政编码 from 联系人")).toString(), QStringLiteral("012345"));
+        QCOMPARE(db::value(QStringLiteral("select 邮政编码 from 联系人")).toString(),
+                 QStringLiteral("012345"));
     }
 };
 
