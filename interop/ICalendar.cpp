@@ -108,7 +108,7 @@ QList<LunarDate> lunarDates(int lunarMonth, int lunarDay, const QDate& from, int
 }
 
 QString companyName(const Records::Text& visited) {
-    // 受访单位 is "<number>:<name>".
+    // 受访单位 and 实施单位 are "<number>:<name>".
     const QString v = visited.value_or(QString()).trimmed();
     static const QRegularExpression numbered(QStringLiteral("^\\d+:"));
     const auto m = numbered.match(v);
@@ -179,7 +179,7 @@ QByteArray CalendarBuilder::visit(const Records::VisitRecord& v) {
     };
     line(QStringLiteral("受访单位"), companyName(v.visitedCompany()));
     line(QStringLiteral("受访人"), v.visitedPerson());
-    line(QStringLiteral("实施单位"), v.company());
+    line(QStringLiteral("实施单位"), companyName(v.company()));
     line(QStringLiteral("实施人员"), v.implementers());
     line(QStringLiteral("责任人"), v.responsible());
     line(QStringLiteral("重要程度"), v.importance());

@@ -535,12 +535,13 @@ private:
         const QStringList c = splitUnescaped(value, u';');
         const QString code = c.value(0).trimmed().toUpper();
         const QString text = unescape(c.value(1));
-        if (code == QLatin1String("M"))
+        // The card's own words when it has them ("M;男性"), else the code's.
+        if (!text.isEmpty())
+            at(Sex) = text;
+        else if (code == QLatin1String("M"))
             at(Sex) = QStringLiteral("男");
         else if (code == QLatin1String("F"))
             at(Sex) = QStringLiteral("女");
-        else if (!text.isEmpty())
-            at(Sex) = text;
         else if (code == QLatin1String("O"))
             at(Sex) = QStringLiteral("其他");
         else if (code.isEmpty())
@@ -722,11 +723,16 @@ QByteArray writeVCard(const ContactRecord& c) {
     if (v(Name))
         put("N", escaped(*v(Name)) + ";;;;");
     if (v(Sex)) {
+        // A code other programs understand, and our words beside it unless the code says it all.
         const QString& s = *v(Sex);
-        put("GENDER", s == QStringLiteral("男")   ? QByteArray("M")
-                      : s == QStringLiteral("女") ? QByteArray("F")
-                      : s.isEmpty()               ? QByteArray()
-                                                  : "O;" + escaped(s));
+        static const QStringList male{QStringLiteral("男"), QStringLiteral("男性"), QStringLiteral("先生")};
+        static const QStringList female{QStringLiteral("女"), QStringLiteral("女性"), QStringLiteral("女士")};
+        const QByteArray code = male.contains(s.trimmed())     ? "M"
+                                : female.contains(s.trimmed()) ? "F"
+                                : s.isEmpty()                  ? ""
+                                                               : "O";
+        const bool plain = (code == "M" && s == male[0]) || (code == "F" && s == female[0]) || s.isEmpty();
+        put("GENDER", plain ? code : code + ';' + escaped(s));
     }
     if (v(Mobile))
         put("TEL;TYPE=cell", escaped(*v(Mobile)));

@@ -128,7 +128,7 @@ void tst_VCard::samples_data() {
     // 4.0 with a byte order mark, BDAY as text, GENDER with its text.
     row("4.0 bom name", "outlook-bom-4.0.vcf", 2, 0, "姓名", QStringLiteral("陈小明"));
     row("4.0 text birthday", "outlook-bom-4.0.vcf", 2, 0, "生日", null);
-    row("4.0 gender code wins", "outlook-bom-4.0.vcf", 2, 0, "性别", QStringLiteral("女"));
+    row("4.0 gender text", "outlook-bom-4.0.vcf", 2, 0, "性别", QStringLiteral("女士"));
     row("4.0 impp", "outlook-bom-4.0.vcf", 2, 0, "ＩＭ通讯", QStringLiteral("xmpp:xiaoming@example.org"));
     row("4.0 text date read", "outlook-bom-4.0.vcf", 2, 1, "生日", QStringLiteral("1992-11-30"));
 }
@@ -324,6 +324,8 @@ void tst_VCard::roundTrip_data() {
     bad.setSex(QStringLiteral("保密;M"));
     QTest::newRow("hostile text in every column") << bad;
 
+    QTest::newRow("sex in words") << fromPairs(
+        {{QStringLiteral("姓名"), QStringLiteral("王")}, {QStringLiteral("性别"), QStringLiteral("男性")}});
     QTest::newRow("sex as a code letter") << fromPairs({{QStringLiteral("姓名"), QStringLiteral("M")},
                                                         {QStringLiteral("性别"), QStringLiteral("男")},
                                                         {QStringLiteral("性质"), QString()}});
@@ -363,6 +365,8 @@ void tst_VCard::writtenCardIsVersion4WithCrlf() {
     QVERIFY(card.contains("\r\nTEL;TYPE=cell:13800000000\r\n"));
     QVERIFY(card.contains("\r\nBDAY:19900315\r\n"));
     QVERIFY(card.contains("\r\nGENDER:F\r\n"));
+    c.setSex(QStringLiteral("女性"));
+    QVERIFY(Interop::writeVCard(c).contains("\r\nGENDER:F;女性\r\n"));
 }
 
 QTEST_APPLESS_MAIN(tst_VCard)
