@@ -69,8 +69,13 @@ for b in "${chosen[@]}"; do
   if [ "$kind" = sized ] && [ -n "$size" ]; then args=("$size"); fi
   echo "== $name ${args[*]}"
   start=$(date +%s)
-  if ! "$build/bench/$program" "${args[@]}" 2>&1 | tee "$logs/$name.log"; then
-    failed+=("$name")
+  set +e
+  "$build/bench/$program" "${args[@]}" 2>&1 | tee "$logs/$name.log"
+  status=${PIPESTATUS[0]}
+  set -e
+  if [ "$status" -ne 0 ]; then
+    echo "exit status $status" | tee -a "$logs/$name.log"
+    failed+=("$name:$status")
   fi
   echo "   ($name took $(($(date +%s) - start)) s)"
 done
@@ -96,8 +101,9 @@ for name in ran:
         if line.startswith("RESULT "):
             fields = dict(f.split("=", 1) for f in line.split()[1:] if "=" in f)
             rows.append([fields.get(c, "-") for c in cols])
-for name in failed:
-    rows.append([name, "(bench failed: see its log)"] + ["-"] * (len(cols) - 3) + ["FAILED"])
+for entry in failed:
+    name, status = entry.rsplit(":", 1)
+    rows.append([name, f"(failed with exit status {status}: see its log)"] + ["-"] * (len(cols) - 3) + ["FAILED"])
 head = ["bench", "path", "program", "baseline", "cold", "median", "memory", "goal", "met"]
 width = [max(len(r[i]) for r in rows + [head]) for i in range(len(cols))]
 print("  ".join(h.ljust(w) for h, w in zip(head, width)))

@@ -1,6 +1,8 @@
 // Every day of 1900-01-31 ... 2049-12-31 through clsdate (lunar date, festival, solar term) against a
 // plain QDate::addDays loop over the same days, in the same run. Prints both times and their ratio:
-// the first (cold) run, the best and the median of five.
+// the first (cold) run, the best and the median of five. Both loops are pure computation on one
+// thread, timed in that thread's CPU time: on a busy machine the time the thread waits for a core
+// would otherwise swamp a loop of a few milliseconds.
 #include "bench/support/Result.h"
 #include "calendar/cSolarTerm.h"
 #include "calendar/clsdate.h"
@@ -8,16 +10,30 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
+
+// Nanoseconds of CPU time of the calling thread.
+qint64 threadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+struct CpuTimer {
+    qint64 started = 0;
+    void start() { started = threadCpuNs(); }
+    qint64 nsecsElapsed() const { return threadCpuNs() - started; }
+};
 
 const QDate First(1900, 1, 31);
 const QDate Last(2049, 12, 31);
 
 // The plain loop reads the day too, so neither loop can be dropped by the compiler.
 qint64 plainLoop(qint64* checksum) {
-    QElapsedTimer timer;
+    CpuTimer timer;
     timer.start();
     qint64 sum = 0;
     for (QDate d = First; d <= Last; d = d.addDays(1))
@@ -27,7 +43,7 @@ qint64 plainLoop(qint64* checksum) {
 }
 
 qint64 calendarLoop(qint64* checksum) {
-    QElapsedTimer timer;
+    CpuTimer timer;
     timer.start();
     qint64 sum = 0;
     clsdate info;

@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
     const int found = window.grid()->Rows() - 1;
     const QString statement = JetSql::translate(SqlText); // what the window ran
     int rows = 0;
-    const double coldRef = c.select(statement, &rows);
+    double coldRefCpu = 0;
+    const double coldRef = c.select(statement, &rows, &coldRefCpu);
     if (coldRef < 0 || rows != found || found == 0 || !prompt.records.isEmpty()) {
         std::fprintf(stderr, "wrong rows: window %d, C client %d\n", found, rows);
         return 1;
@@ -114,6 +115,11 @@ int main(int argc, char** argv) {
         .print();
     BenchResult::timed("company_search", "keyword-search-painted", medPainted, medRef, cold.painted / coldRef,
                        medPainted / medRef, 1.3)
+        .print();
+    // The same in the thread's CPU time: less at the mercy of a busy machine than the clock.
+    const double medCpu = BenchData::median(cpuFound), medCpuRef = BenchData::median(cpuRef);
+    BenchResult::timed("company_search", "keyword-search-cpu-time", medCpu, medCpuRef,
+                       cold.cpuFilled / coldRefCpu, medCpu / medCpuRef, 1.3)
         .print();
     return 0;
 }

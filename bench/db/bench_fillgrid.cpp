@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
     const Timing cold = fill(grid);
     const qint64 filled = BenchData::residentBytes();
     const qint64 cache = BenchData::cacheUsed(shared) - cacheBefore;
-    const double coldRef = c.select(kSelect, &rows);
+    double coldRefCpu = 0;
+    const double coldRef = c.select(kSelect, &rows, &coldRefCpu);
     // The same page cache filled by the same select, as resident memory: what the C client grew.
     const qint64 cacheResident = BenchData::residentBytes() - filled;
     if (coldRef < 0 || rows != contacts || grid.Rows() != contacts + 1) {
@@ -147,6 +148,11 @@ int main(int argc, char** argv) {
     timed("fillgrid", "list-open-painted", medPainted, medRef, cold.painted / coldRef, medPainted / medRef,
           1.3)
         .print();
+    // The same in the thread's CPU time: less at the mercy of a busy machine than the clock.
+    const double medCpu = BenchData::median(cpuFilled), medCpuRef = BenchData::median(cpuRef);
+    Line cpu = timed("fillgrid", "list-open-cpu-time", medCpu, medCpuRef, cold.cpuFilled / coldRefCpu,
+                     medCpu / medCpuRef, 1.3);
+    cpu.print();
     Line perRow{"fillgrid", "list-memory-per-row"};
     perRow.program = num("%.0fB/row", list / contacts);
     perRow.memory = mb(list);

@@ -53,6 +53,9 @@ double median(QVector<double> v) {
     return n == 0 ? -1 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The thread's CPU time of the last run, beside its clock time.
+double lastCpuMs = 0;
+
 // A fresh connection, opened before the clock starts: each run decrypts every page it reads.
 bool reopen() {
     Database::closeShared();
@@ -72,10 +75,12 @@ double window(const QString& target) {
     QCoreApplication::processEvents();
     dialog.findChild<QCheckBox*>(QStringLiteral("Check2"))->setChecked(true);
     dialog.findChild<QLineEdit*>(QStringLiteral("txtFile"))->setText(target);
+    const double cpuStart = BenchData::threadCpuMs();
     QElapsedTimer t;
     t.start();
     dialog.findChild<QPushButton*>(QStringLiteral("cmdOutput"))->click();
     const double ms = t.nsecsElapsed() / 1e6;
+    lastCpuMs = BenchData::threadCpuMs() - cpuStart;
     const QString said = dialog.findChild<QLabel*>(QStringLiteral("Label5"))->text();
     if (said != kDone) {
         std::fprintf(stderr, "window export failed: %s\n", qPrintable(said));
@@ -107,6 +112,7 @@ double plain(const QString& target, const QStringList& titles) {
     // reading each page once needs no more (the window's export keeps its cache as small).
     if (sqlite3_exec(db, "PRAGMA cache_size = -2000;", nullptr, nullptr, nullptr) != SQLITE_OK)
         return -1;
+    const double cpuStart = BenchData::threadCpuMs();
     QElapsedTimer t;
     t.start();
     lxw_workbook_options options = {};
@@ -157,6 +163,7 @@ double plain(const QString& target, const QStringList& titles) {
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE || workbook_close(book) != LXW_NO_ERROR)
         return -1;
+    lastCpuMs = BenchData::threadCpuMs() - cpuStart;
     return t.nsecsElapsed() / 1e6;
 }
 
@@ -224,19 +231,24 @@ int main(int argc, char** argv) {
     // Cold: the first run of each in this process. Then the two take turns, so both see the
     // same noise.
     const double coldPlain = run(QStringLiteral("plain"), theirs);
+    const double coldPlainCpu = lastCpuMs;
     const double coldWindow = run(QStringLiteral("window"), ours);
+    const double coldWindowCpu = lastCpuMs;
     if (coldPlain < 0 || coldWindow < 0)
         return 1;
-    QVector<double> plainMs, windowMs;
+    QVector<double> plainMs, windowMs, plainCpu, windowCpu;
     for (int i = 0; i < runs; ++i) {
         const double b = run(QStringLiteral("plain"), theirs);
+        plainCpu << lastCpuMs;
         const double a = run(QStringLiteral("window"), ours);
+        windowCpu << lastCpuMs;
         if (a < 0 || b < 0)
             return 1;
         plainMs << b;
         windowMs << a;
     }
     const double mPlain = median(plainMs), mWindow = median(windowMs);
+    const double mPlainCpu = median(plainCpu), mWindowCpu = median(windowCpu);
     Database::closeShared();
 
     double alonePlainMs = 0, aloneWindowMs = 0;
@@ -257,6 +269,11 @@ int main(int argc, char** argv) {
     std::printf("median of %d; ratio window / C loop: %.2fx cold, %.2fx median (goal <= 1.5x)\n", runs,
                 coldWindow / coldPlain, mWindow / mPlain);
     std::printf(
+        "  thread CPU time: C loop cold %.1f ms, median %.1f ms; window cold %.1f ms, median %.1f ms: "
+        "%.2fx cold, %.2fx median\n",
+        coldPlainCpu, mPlainCpu, coldWindowCpu, mWindowCpu, coldWindowCpu / coldPlainCpu,
+        mWindowCpu / mPlainCpu);
+    std::printf(
         "alone in a child: C loop %.1f ms, window %.1f ms; window peak RSS %.1f MB (goal at 1 M <= 100 MB)\n",
         alonePlainMs, aloneWindowMs, windowKiB / 1024.0);
 
@@ -264,6 +281,10 @@ int main(int argc, char** argv) {
     Line w = timed("export", "export-window", mWindow, mPlain, coldWindow / coldPlain, mWindow / mPlain, 1.5);
     w.memory = mb(windowKiB * 1024.0) + "(C:" + mb(plainKiB * 1024.0) + ")";
     w.print();
+    // The same in the thread's CPU time: less at the mercy of a busy machine than the clock.
+    timed("export", "export-window-cpu-time", mWindowCpu, mPlainCpu, coldWindowCpu / coldPlainCpu,
+          mWindowCpu / mPlainCpu, 1.5)
+        .print();
     // The memory bound is for a million contacts; smaller runs report the figure only.
     Line m{"export", "export-window-peak-rss"};
     m.program = mb(windowKiB * 1024.0);

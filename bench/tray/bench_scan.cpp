@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <limits>
 
 namespace {
@@ -32,8 +33,16 @@ int count(const ReminderOutcome& o, ReminderItem::Kind kind) {
                              [kind](const ReminderItem& i) { return i.kind == kind; }));
 }
 
+// CPU time of the whole process: the scan's worker and the idle UI thread.
+double processCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 struct ScanRun {
     double ms = -1;
+    double cpuMs = 0;
     double uiDelayMs = 0; // the probe's largest lateness while the scan ran
     ReminderOutcome outcome;
 };
@@ -55,6 +64,7 @@ ScanRun scanOnce(ReminderScanner& scanner, const Database::Target& target, const
             r.outcome = o;
             loop.quit();
         });
+    const double cpuStart = processCpuMs();
     QElapsedTimer t;
     t.start();
     sinceTick.start();
@@ -62,6 +72,7 @@ ScanRun scanOnce(ReminderScanner& scanner, const Database::Target& target, const
     scanner.start(target, now, false);
     loop.exec();
     r.ms = t.nsecsElapsed() / 1e6;
+    r.cpuMs = processCpuMs() - cpuStart;
     // The last stretch up to the outcome counts too.
     r.uiDelayMs = std::max(r.uiDelayMs, sinceTick.nsecsElapsed() / 1e6 - kProbeMs);
     QObject::disconnect(done);
@@ -69,7 +80,8 @@ ScanRun scanOnce(ReminderScanner& scanner, const Database::Target& target, const
 }
 
 // The scan's statements through the plain C API: for each range its first rowid, then the range.
-double cOnce(BenchData::CClient& c, const QDate& today) {
+double cOnce(BenchData::CClient& c, const QDate& today, double* cpu) {
+    const double cpuStart = BenchData::threadCpuMs();
     QElapsedTimer t;
     t.start();
     int rows = 0;
@@ -94,6 +106,7 @@ double cOnce(BenchData::CClient& c, const QDate& today) {
                     ranges(QStringLiteral("拜访"),
                            [&](qint64 a, qint64 b) { return ReminderSql::appointments(today, a, b); }) &&
                     c.select(ReminderSql::festivals(), &rows) >= 0;
+    *cpu = BenchData::threadCpuMs() - cpuStart;
     return ok ? t.nsecsElapsed() / 1e6 : -1;
 }
 
@@ -137,12 +150,13 @@ int main(int argc, char** argv) {
         return 1;
 
     ReminderScanner scanner;
-    const double cCold = cOnce(c, today);
+    double cColdCpu = 0, cCpu = 0;
+    const double cCold = cOnce(c, today, &cColdCpu);
     const ScanRun cold = scanOnce(scanner, target, now);
-    QVector<double> scanMs, cMs;
+    QVector<double> scanMs, cMs, scanCpu, cCpus;
     double uiDelay = cold.uiDelayMs;
     for (int i = 0; i < kRuns; ++i) {
-        const double cRun = cOnce(c, today);
+        const double cRun = cOnce(c, today, &cCpu);
         const ScanRun run = scanOnce(scanner, target, now);
         if (cRun < 0 || run.ms < 0 || !run.outcome.errors.isEmpty()) {
             std::fprintf(stderr, "a run failed: %s\n", qPrintable(run.outcome.errors.join(QLatin1Char(' '))));
@@ -150,6 +164,8 @@ int main(int argc, char** argv) {
         }
         cMs << cRun;
         scanMs << run.ms;
+        cCpus << cCpu;
+        scanCpu << run.cpuMs;
         uiDelay = std::max(uiDelay, run.uiDelayMs);
     }
     if (cCold < 0 || !cold.outcome.errors.isEmpty())
@@ -172,15 +188,23 @@ int main(int argc, char** argv) {
         "reminder scan:   cold %.1f ms, median of %d %.1f ms\n"
         "C client:        cold %.1f ms, median of %d %.1f ms (same selects, connection already open)\n"
         "ratio (medians): %.2fx (goal <= 1.5x)\n"
+        "CPU time: scan (whole process) cold %.1f ms, median %.1f ms; C client cold %.1f ms, median %.1f ms: "
+        "%.2fx\n"
         "UI thread's largest delay during the scans: %.1f ms (goal < 100 ms)\n"
         "longest write on the shared connection during a scan: %.1f ms (the contacts in one select: %.1f "
         "ms)\n",
         contacts, 100 / kRemindEvery, visits, qPrintable(today.toString(Qt::ISODate)), birthdays,
         wantBirthdays, appointments, wantAppointments, int(cold.outcome.items.size()), cold.ms, kRuns,
-        BenchData::median(scanMs), cCold, kRuns, BenchData::median(cMs), ratio, uiDelay, write, wholeTable);
+        BenchData::median(scanMs), cCold, kRuns, BenchData::median(cMs), ratio, cold.cpuMs,
+        BenchData::median(scanCpu), cColdCpu, BenchData::median(cCpus),
+        BenchData::median(scanCpu) / BenchData::median(cCpus), uiDelay, write, wholeTable);
     using namespace BenchResult;
     timed("scan", "reminder-scan", BenchData::median(scanMs), BenchData::median(cMs), cold.ms / cCold, ratio,
           1.5)
+        .print();
+    // The same in CPU time (the scan's: the whole process's): less at the mercy of a busy machine.
+    const double medCpu = BenchData::median(scanCpu), medCCpu = BenchData::median(cCpus);
+    timed("scan", "reminder-scan-cpu-time", medCpu, medCCpu, cold.cpuMs / cColdCpu, medCpu / medCCpu, 1.5)
         .print();
     Line delay{"scan", "ui-delay-during-scan"};
     delay.program = ms(uiDelay);
