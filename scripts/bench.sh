@@ -35,6 +35,7 @@ benches=(
   "cipher security/bench_cipher fixed"
   "calendar calendar/bench_calendar fixed"
   "initials pinyin/bench_initials fixed"
+  "import interop/bench_import sized"
 )
 chosen=()
 for b in "${benches[@]}"; do
