@@ -279,6 +279,15 @@ bool RowStore::isNull(int row, int col) const {
     return cell(row, col).tag == Null;
 }
 
+bool RowStore::textAt(int row, int col, const char** data, std::size_t* size) const {
+    const CellView c = cell(row, col);
+    if (c.tag != Text)
+        return false;
+    *data = c.data;
+    *size = c.size;
+    return true;
+}
+
 QVariant RowStore::value(int row, int col) const {
     const CellView c = cell(row, col);
     switch (c.tag) {

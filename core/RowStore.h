@@ -51,6 +51,9 @@ public:
     // text → QString (QDate for DATE text that reads as a date).
     QVariant value(int row, int col) const;
     bool isNull(int row, int col) const;
+    // A text cell's UTF-8 bytes as stored, without making a value (for code that reads every
+    // row of a column, as a sort does); false for a cell that holds no text.
+    bool textAt(int row, int col, const char** data, std::size_t* size) const;
     Row row(int row) const;
 
 private:

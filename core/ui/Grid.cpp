@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unicode/ucol.h>
+#include <unicode/ustring.h>
 
 namespace {
 // The Chinese collation orders Han characters by their pinyin (阿 < 王 < 张 < 周), before Latin
@@ -39,27 +40,48 @@ void putNumber(std::vector<unsigned char>& out, double d) {
     putBigEndian(out, bits);
 }
 
-void putText(std::vector<unsigned char>& out, const QString& s) {
-    out.push_back(Text);
-    UCollator* c = chineseCollator();
-    if (!c) { // no collator: code point order still gives a stable order
-        const QByteArray u = s.toUtf8();
-        out.insert(out.end(), u.begin(), u.end());
-        return;
-    }
-    const std::size_t at = out.size();
-    std::size_t room = std::size_t(s.size()) * 4 + 16;
-    for (;;) {
-        out.resize(at + room);
-        const int32_t n = ucol_getSortKey(c, reinterpret_cast<const UChar*>(s.utf16()), int32_t(s.size()),
-                                          out.data() + at, int32_t(room));
-        if (std::size_t(n) <= room) {
-            out.resize(at + std::size_t(n));
+// Scratch space for making text keys, reused from row to row.
+struct TextKeys {
+    std::vector<UChar> wide = std::vector<UChar>(64);
+    std::vector<uint8_t> key = std::vector<uint8_t>(256);
+
+    void put(std::vector<unsigned char>& out, const UChar* text, int32_t length) {
+        out.push_back(Text);
+        UCollator* c = chineseCollator();
+        if (!c) { // no collator: code unit order still gives a stable order
+            const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+            out.insert(out.end(), bytes, bytes + 2 * std::size_t(length));
             return;
         }
-        room = std::size_t(n);
+        int32_t n = ucol_getSortKey(c, text, length, key.data(), int32_t(key.size()));
+        if (std::size_t(n) > key.size()) {
+            key.resize(std::size_t(n));
+            n = ucol_getSortKey(c, text, length, key.data(), int32_t(key.size()));
+        }
+        out.insert(out.end(), key.data(), key.data() + n);
     }
-}
+    void put(std::vector<unsigned char>& out, const QString& s) {
+        put(out, reinterpret_cast<const UChar*>(s.utf16()), int32_t(s.size()));
+    }
+    // Straight from the stored UTF-8: no value is made.
+    void put(std::vector<unsigned char>& out, const char* data, std::size_t size) {
+        UErrorCode e = U_ZERO_ERROR;
+        int32_t length = 0;
+        u_strFromUTF8WithSub(wide.data(), int32_t(wide.size()), &length, data, int32_t(size), 0xFFFD, nullptr,
+                             &e);
+        if (e == U_BUFFER_OVERFLOW_ERROR || e == U_STRING_NOT_TERMINATED_WARNING) {
+            wide.resize(std::size_t(length) + 1);
+            e = U_ZERO_ERROR;
+            u_strFromUTF8WithSub(wide.data(), int32_t(wide.size()), &length, data, int32_t(size), 0xFFFD,
+                                 nullptr, &e);
+        }
+        if (U_FAILURE(e)) {
+            put(out, QString::fromUtf8(data, qsizetype(size)));
+            return;
+        }
+        put(out, wide.data(), length);
+    }
+};
 
 struct Keyed {
     quint64 prefix; // the key's first eight bytes: most comparisons end here
@@ -72,10 +94,25 @@ struct Keyed {
 std::vector<int> GridModel::sortedOrder(const RowStore& rows, int col, Qt::SortOrder order) {
     const int n = rows.rowCount();
     std::vector<unsigned char> bytes;
-    bytes.reserve(std::size_t(n) * 16);
+    bytes.reserve(std::size_t(n) * 32);
     std::vector<Keyed> keyed(static_cast<std::size_t>(n));
+    TextKeys text;
+    const bool dates = rows.kind(col) == RowStore::Kind::Date;
     for (int r = 0; r < n; ++r) {
         const std::size_t at = bytes.size();
+        const char* utf8 = nullptr;
+        std::size_t size = 0;
+        if (!dates && rows.textAt(r, col, &utf8, &size)) {
+            if (size == 0)
+                bytes.push_back(Empty);
+            else
+                text.put(bytes, utf8, size);
+            Keyed& k = keyed[std::size_t(r)];
+            k.offset = quint32(at);
+            k.size = quint32(bytes.size() - at);
+            k.row = r;
+            continue;
+        }
         const QVariant v = rows.value(r, col);
         switch (v.typeId()) {
         case QMetaType::LongLong:
@@ -96,7 +133,7 @@ std::vector<int> GridModel::sortedOrder(const RowStore& rows, int col, Qt::SortO
             if (s.isEmpty())
                 bytes.push_back(Empty);
             else
-                putText(bytes, s);
+                text.put(bytes, s);
             break;
         }
         default: // Null, or a blob
@@ -254,8 +291,12 @@ void Grid::Bind(const Recordset& rs) {
 }
 
 void Grid::SortBy(int col, Qt::SortOrder order) {
-    sortByColumn(col, order);
-    showSortIndicator();
+    QHeaderView* h = horizontalHeader();
+    // A changed indicator sorts through the view, as a click does (sortByColumn would sort twice).
+    if (h->sortIndicatorSection() != col || h->sortIndicatorOrder() != order)
+        h->setSortIndicator(col, order);
+    else
+        m_model.sort(col, order);
 }
 
 int Grid::Row() const {
