@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <unicode/ucnv.h>
+#include <unicode/ucsdet.h>
 
 #include <memory>
 
@@ -75,6 +76,22 @@ std::optional<QString> fromGb18030(const QByteArray& b, bool strict) {
     return out;
 }
 
+// Whether ICU's detector ranks GB18030 first among the encodings that fit the bytes: bytes of a
+// Western code page (José in Windows-1252) are often valid GBK too, but read as nonsense.
+bool detectorSaysChinese(const QByteArray& b) {
+    UErrorCode status = U_ZERO_ERROR;
+    UCharsetDetector* det = ucsdet_open(&status);
+    if (U_FAILURE(status))
+        return true;
+    ucsdet_setText(det, b.constData(), int32_t(qMin<qsizetype>(b.size(), 1 << 20)), &status);
+    const UCharsetMatch* best = U_SUCCESS(status) ? ucsdet_detect(det, &status) : nullptr;
+    const char* name = best && U_SUCCESS(status) ? ucsdet_getName(best, &status) : nullptr;
+    const bool chinese = !name || U_FAILURE(status) || qstrcmp(name, "GB18030") == 0 ||
+                         qstrcmp(name, "Big5") == 0 || qstrcmp(name, "UTF-8") == 0;
+    ucsdet_close(det);
+    return chinese;
+}
+
 bool isAscii(const QByteArray& b) {
     for (char c : b)
         if (static_cast<unsigned char>(c) >= 0x80)
@@ -100,6 +117,10 @@ EncodingGuess detectEncoding(const QByteArray& bytes) {
         return g;
     if (sequences < 0 && gbValid) {
         g.encoding = Encoding::Gbk;
+        if (detectorSaysChinese(bytes))
+            return g;
+        g.sure = false;
+        g.why = QStringLiteral("文件不是 UTF-8 文本；按 GBK 读出的文字不像中文，可能是其他语言的编码。");
         return g;
     }
     g.sure = false;

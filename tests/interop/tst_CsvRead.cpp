@@ -11,6 +11,12 @@ QByteArray sample(const QString& name) {
     QFile f(QStringLiteral(TOBRIN_TEST_DATA "/") + name);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+// Hex escapes end at the next non-hex digit only, hence the split literals.
+const QByteArray kWestern("Name,City\nRen\xe9"
+                          "e Garc\xed"
+                          "a,M\xfc"
+                          "nchen\nAndr\xe9s,K\xf6ln\n");
+
 QString cell(const TextTable& t, int row, int col) {
     return t.rows.value(row).value(col).value_or(QStringLiteral("<null>"));
 }
@@ -34,6 +40,8 @@ private slots:
         QTest::newRow("two characters both ways")
             << QStringLiteral("中文\n").toUtf8() << int(Encoding::Utf8) << false;
         QTest::newRow("neither") << QByteArray("name\n\x81\xff\x80\n") << int(Encoding::Gbk) << false;
+        // Windows-1252 (René, München) is valid GBK byte for byte, but no Chinese.
+        QTest::newRow("western code page") << kWestern << int(Encoding::Gbk) << false;
     }
     void encoding() {
         QFETCH(QByteArray, bytes);
@@ -44,6 +52,8 @@ private slots:
         QCOMPARE(int(g.encoding), encoding);
         QCOMPARE(g.sure, sure);
         QCOMPARE(g.why.isEmpty(), sure);
+        if (bytes == kWestern)
+            QVERIFY2(g.why.contains(QStringLiteral("不像中文")), qPrintable(g.why));
     }
 
     void gbkSampleReads() {
