@@ -203,7 +203,7 @@ int runImport(const Options& o, QTextStream& out, QTextStream& err) {
         return 2;
     }
 
-    Interop::Plan plan = Interop::makePlan(Interop::rowsOf(source, mapping));
+    Interop::Plan plan = Interop::makePlan(Interop::takeRows(source, mapping));
     if (!plan.error.isEmpty()) {
         err << plan.error << Qt::endl;
         return 2;

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <utility>
 
 namespace Interop {
 namespace {
@@ -197,7 +198,7 @@ std::optional<ColumnMapping> mappingFromJson(const QByteArray& json, const QStri
     return m;
 }
 
-ReadResult applyMapping(const TextTable& table, const ColumnMapping& mapping) {
+ReadResult applyMapping(TextTable table, const ColumnMapping& mapping) {
     ReadResult out;
     const Records::Table& def = Records::ContactRecord::definition();
     QList<int> columnOf; // per source column: 联系人 column, -2 family, -3 given, -1 none
@@ -207,7 +208,8 @@ ReadResult applyMapping(const TextTable& table, const ColumnMapping& mapping) {
     const int sexColumn = def.column(QStringLiteral("性别"));
     out.rows.reserve(table.rows.size());
     for (int r = 0; r < table.rows.size(); ++r) {
-        const QList<Cell>& row = table.rows[r];
+        // Each row of the table lets go of its cells once read: a large file is not held twice.
+        const QList<Cell> row = std::exchange(table.rows[r], {});
         ImportRow ir;
         ir.line = table.lines.value(r);
         QString family, given;

@@ -35,7 +35,8 @@ std::optional<ColumnMapping> mappingFromJson(const QByteArray& json, const QStri
                                              QString* error);
 
 // The rows of the table as contacts. Several columns into one target are joined with a space;
-// an empty cell is no value. A row without any value is left out silently.
-ReadResult applyMapping(const TextTable& table, const ColumnMapping& mapping);
+// an empty cell is no value. A row without any value is left out silently. A table moved in is
+// let go of row by row.
+ReadResult applyMapping(TextTable table, const ColumnMapping& mapping);
 
 } // namespace Interop

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <utility>
 
 namespace Interop {
 namespace {
@@ -177,6 +178,13 @@ ReadResult rowsOf(const Source& source, const ColumnMapping& mapping) {
     return applyMapping(source.table, mapping);
 }
 
+ReadResult takeRows(Source& source, const ColumnMapping& mapping) {
+    source.bytes.clear();
+    if (source.format == Format::VCard)
+        return std::exchange(source.cards, {});
+    return applyMapping(std::exchange(source.table, {}), mapping);
+}
+
 QString choiceName(DuplicateChoice choice) {
     switch (choice) {
     case DuplicateChoice::Import:
@@ -216,7 +224,7 @@ int Plan::toWrite() const {
     return n;
 }
 
-Plan makePlan(const ReadResult& rows, sqlite3* db) {
+Plan makePlan(ReadResult rows, sqlite3* db) {
     Plan plan;
     plan.problems = rows.problems;
     const Records::Table& contactTable = Records::ContactRecord::definition();
@@ -250,12 +258,12 @@ Plan makePlan(const ReadResult& rows, sqlite3* db) {
     }
     QSet<QString> made, matched;
     plan.contacts.reserve(rows.rows.size());
-    for (const ImportRow& in : rows.rows) {
+    for (ImportRow& in : rows.rows) {
         PlannedContact pc;
-        pc.row = in;
+        pc.row = std::move(in);
         Records::ContactRecord& c = pc.row.contact;
-        for (const QString& n : in.notes)
-            plan.notes << QStringLiteral("第 %1 行：%2").arg(in.line).arg(n);
+        for (const QString& n : pc.row.notes)
+            plan.notes << QStringLiteral("第 %1 行：%2").arg(pc.row.line).arg(n);
         c.setCompanyId(std::nullopt);
         for (int i = 0; i < contactTable.columns.size(); ++i) {
             const int limit = formLimit(i);
@@ -263,7 +271,7 @@ Plan makePlan(const ReadResult& rows, sqlite3* db) {
             if (limit > 0 && v && v->trimmed().size() > limit) {
                 const QString t = v->trimmed();
                 plan.cuts << QStringLiteral("第 %1 行 %2：有 %3 个字，只保留前 %4 个字（“%5…”）")
-                                 .arg(in.line)
+                                 .arg(pc.row.line)
                                  .arg(contactTable.columns[i])
                                  .arg(t.size())
                                  .arg(limit)
@@ -272,7 +280,7 @@ Plan makePlan(const ReadResult& rows, sqlite3* db) {
             }
         }
         if (const auto problem = Records::ContactRecord::check(c)) {
-            plan.problems.append({in.line, problem->message});
+            plan.problems.append({pc.row.line, problem->message});
             continue;
         }
         if (const auto& org = c.companyName(); org && !org->isEmpty()) {

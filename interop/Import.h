@@ -48,6 +48,9 @@ void rereadSheet(Source& source, const QString& sheet);
 
 // The rows of the source: the cards as read, or the table through `mapping`.
 ReadResult rowsOf(const Source& source, const ColumnMapping& mapping);
+// The same for a source that is not needed afterwards: its cards or table are moved out and let
+// go of as they are turned into rows (the command line and large files).
+ReadResult takeRows(Source& source, const ColumnMapping& mapping);
 
 enum class DuplicateChoice { Skip, Import, Update };
 QString choiceName(DuplicateChoice choice);                         // 跳过 / 仍然导入 / 更新已有
@@ -74,8 +77,9 @@ struct Plan {
     int toWrite() const; // new rows plus duplicates imported or updated
 };
 
-// Reads the companies and contacts of `db` (the shared connection when null) and plans `rows`.
-Plan makePlan(const ReadResult& rows, sqlite3* db = nullptr);
+// Reads the companies and contacts of `db` (the shared connection when null) and plans `rows`
+// (moved into the plan when given as a temporary).
+Plan makePlan(ReadResult rows, sqlite3* db = nullptr);
 // The same choice for every duplicate.
 void chooseAll(Plan& plan, DuplicateChoice choice);
 

@@ -86,9 +86,10 @@ bool freshHome(QTemporaryDir& dir) {
 double program(const QString& file, int expected, QString* steps = nullptr) {
     QElapsedTimer t;
     t.start();
-    const Interop::Source s = Interop::openSource(file);
+    Interop::Source s = Interop::openSource(file);
     const double read = t.nsecsElapsed() / 1e6;
-    const Interop::Plan plan = Interop::makePlan(Interop::rowsOf(s, Interop::guessMapping(s.table.header)));
+    // As the command line does it: the file let go of as its rows are planned.
+    const Interop::Plan plan = Interop::makePlan(Interop::takeRows(s, Interop::guessMapping(s.table.header)));
     const double planned = t.nsecsElapsed() / 1e6;
     const Interop::Outcome o = Interop::applyPlan(plan, file, s.format);
     const double ms = t.nsecsElapsed() / 1e6;
