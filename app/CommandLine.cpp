@@ -203,7 +203,7 @@ int runImport(const Options& o, QTextStream& out, QTextStream& err) {
         return 2;
     }
 
-    Interop::Plan plan = Interop::makePlan(Interop::takeRows(source, mapping));
+    Interop::Plan plan = Interop::makePlan(source, mapping);
     if (!plan.error.isEmpty()) {
         err << plan.error << Qt::endl;
         return 2;
@@ -225,8 +225,8 @@ int runImport(const Options& o, QTextStream& out, QTextStream& err) {
     for (const Interop::PlannedContact& c : plan.contacts)
         if (c.duplicateOf)
             dups << QStringLiteral("第 %1 行 %2 与已有联系人 %3 相同")
-                        .arg(c.row.line)
-                        .arg(c.row.contact.name().value_or(QString()), c.duplicateName);
+                        .arg(c.line)
+                        .arg(c.contact().name().value_or(QString()), c.duplicateName);
     out << QStringLiteral("可能重复：%1（%2）").arg(dups.size()).arg(Interop::choiceName(choice)) << Qt::endl;
     list(out, dups);
     QStringList problems;

@@ -198,15 +198,14 @@ std::optional<ColumnMapping> mappingFromJson(const QByteArray& json, const QStri
     return m;
 }
 
-ReadResult applyMapping(TextTable table, const ColumnMapping& mapping) {
-    ReadResult out;
+void applyMapping(TextTable table, const ColumnMapping& mapping,
+                  const std::function<void(ImportRow&&)>& took) {
     const Records::Table& def = Records::ContactRecord::definition();
     QList<int> columnOf; // per source column: 联系人 column, -2 family, -3 given, -1 none
     for (const QString& t : mapping.targets)
         columnOf << (t == familyNameTarget() ? -2 : t == givenNameTarget() ? -3 : int(def.column(t)));
     const int nameColumn = def.column(QStringLiteral("姓名"));
     const int sexColumn = def.column(QStringLiteral("性别"));
-    out.rows.reserve(table.rows.size());
     for (int r = 0; r < table.rows.size(); ++r) {
         // Each row of the table lets go of its cells once read: a large file is not held twice.
         const QList<Cell> row = std::exchange(table.rows[r], {});
@@ -240,8 +239,14 @@ ReadResult applyMapping(TextTable table, const ColumnMapping& mapping) {
             const bool han = hasHan(family) || hasHan(given);
             ir.contact.setValue(nameColumn, han ? family + given : (given + u' ' + family).trimmed());
         }
-        out.rows.append(std::move(ir));
+        took(std::move(ir));
     }
+}
+
+ReadResult applyMapping(TextTable table, const ColumnMapping& mapping) {
+    ReadResult out;
+    out.rows.reserve(table.rows.size());
+    applyMapping(std::move(table), mapping, [&](ImportRow&& row) { out.rows.append(std::move(row)); });
     return out;
 }
 

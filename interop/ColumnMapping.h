@@ -6,6 +6,7 @@
 #include "interop/TextTable.h"
 
 #include <QByteArray>
+#include <functional>
 
 namespace Interop {
 
@@ -38,5 +39,8 @@ std::optional<ColumnMapping> mappingFromJson(const QByteArray& json, const QStri
 // an empty cell is no value. A row without any value is left out silently. A table moved in is
 // let go of row by row.
 ReadResult applyMapping(TextTable table, const ColumnMapping& mapping);
+// The same one row at a time: `took` gets each contact as it is made.
+void applyMapping(TextTable table, const ColumnMapping& mapping,
+                  const std::function<void(ImportRow&&)>& took);
 
 } // namespace Interop

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 #include <utility>
 
 namespace Interop {
@@ -178,13 +179,6 @@ ReadResult rowsOf(const Source& source, const ColumnMapping& mapping) {
     return applyMapping(source.table, mapping);
 }
 
-ReadResult takeRows(Source& source, const ColumnMapping& mapping) {
-    source.bytes.clear();
-    if (source.format == Format::VCard)
-        return std::exchange(source.cards, {});
-    return applyMapping(std::exchange(source.table, {}), mapping);
-}
-
 QString choiceName(DuplicateChoice choice) {
     switch (choice) {
     case DuplicateChoice::Import:
@@ -224,91 +218,172 @@ int Plan::toWrite() const {
     return n;
 }
 
-Plan makePlan(ReadResult rows, sqlite3* db) {
-    Plan plan;
-    plan.problems = rows.problems;
-    const Records::Table& contactTable = Records::ContactRecord::definition();
-    QString error;
-    if (!Records::readColumns(
-            Records::CompanyRecord::definition(), {0},
-            [&](qint64 k, const QVector<Records::Text>& v) {
-                if (v[0] && !plan.companyKeys.contains(*v[0]))
-                    plan.companyKeys.insert(*v[0], k);
-            },
-            &error, db)) {
-        plan.error = error;
-        return plan;
+namespace {
+
+// Packed: per column a 4-byte length (-1 for Null) and the UTF-8 text.
+QByteArray pack(const Records::ContactRecord& c) {
+    QByteArray out;
+    for (const Records::Text& v : c.values()) {
+        const QByteArray utf8 = v ? v->toUtf8() : QByteArray();
+        const qint32 n = v ? qint32(utf8.size()) : -1;
+        out.append(reinterpret_cast<const char*>(&n), sizeof n);
+        out.append(utf8);
     }
-    // Existing contacts by 姓名 + 手机号码 and by 姓名 + 电子信箱.
-    QHash<QString, std::pair<qint64, QString>> byMobile, byMail;
-    if (!Records::readColumns(
-            contactTable, {0, 6, 7},
-            [&](qint64 k, const QVector<Records::Text>& v) {
-                if (!v[0])
-                    return;
-                const QString name = v[0]->trimmed();
-                if (v[1] && !v[1]->trimmed().isEmpty())
-                    byMobile.insert(key(name, v[1]->trimmed()), {k, name + u' ' + v[1]->trimmed()});
-                if (v[2] && !v[2]->trimmed().isEmpty())
-                    byMail.insert(key(name, v[2]->trimmed().toLower()), {k, name + u' ' + v[2]->trimmed()});
-            },
-            &error, db)) {
-        plan.error = error;
-        return plan;
-    }
-    QSet<QString> made, matched;
-    plan.contacts.reserve(rows.rows.size());
-    for (ImportRow& in : rows.rows) {
+    return out;
+}
+
+// Plans rows one at a time against what the database holds.
+class Planner {
+public:
+    Planner(Plan& plan, sqlite3* db) : m_plan(plan) { m_ok = read(db); }
+    bool ok() const { return m_ok; }
+
+    void add(ImportRow&& in) {
         PlannedContact pc;
-        pc.row = std::move(in);
-        Records::ContactRecord& c = pc.row.contact;
-        for (const QString& n : pc.row.notes)
-            plan.notes << QStringLiteral("第 %1 行：%2").arg(pc.row.line).arg(n);
+        pc.line = in.line;
+        Records::ContactRecord& c = in.contact;
+        for (const QString& n : in.notes)
+            m_plan.notes << QStringLiteral("第 %1 行：%2").arg(in.line).arg(n);
         c.setCompanyId(std::nullopt);
-        for (int i = 0; i < contactTable.columns.size(); ++i) {
+        for (int i = 0; i < m_columns.size(); ++i) {
             const int limit = formLimit(i);
             const Records::Text& v = c.value(i);
             if (limit > 0 && v && v->trimmed().size() > limit) {
                 const QString t = v->trimmed();
-                plan.cuts << QStringLiteral("第 %1 行 %2：有 %3 个字，只保留前 %4 个字（“%5…”）")
-                                 .arg(pc.row.line)
-                                 .arg(contactTable.columns[i])
-                                 .arg(t.size())
-                                 .arg(limit)
-                                 .arg(t.left(10));
+                m_plan.cuts << QStringLiteral("第 %1 行 %2：有 %3 个字，只保留前 %4 个字（“%5…”）")
+                                   .arg(in.line)
+                                   .arg(m_columns[i])
+                                   .arg(t.size())
+                                   .arg(limit)
+                                   .arg(t.left(10));
                 c.setValue(i, t.left(limit));
             }
         }
         if (const auto problem = Records::ContactRecord::check(c)) {
-            plan.problems.append({pc.row.line, problem->message});
-            continue;
+            m_plan.problems.append({in.line, problem->message});
+            return;
         }
         if (const auto& org = c.companyName(); org && !org->isEmpty()) {
-            if (plan.companyKeys.contains(*org)) {
-                if (!matched.contains(*org)) {
-                    matched.insert(*org);
-                    plan.matchedCompanies << *org;
+            pc.company = *org;
+            if (m_plan.companyKeys.contains(*org)) {
+                if (!m_matched.contains(*org)) {
+                    m_matched.insert(*org);
+                    m_plan.matchedCompanies << *org;
                 }
             } else {
                 pc.newCompany = true;
-                if (!made.contains(*org)) {
-                    made.insert(*org);
-                    plan.newCompanies << *org;
+                if (!m_made.contains(*org)) {
+                    m_made.insert(*org);
+                    m_plan.newCompanies << *org;
                 }
             }
         }
         const QString name = c.name().value_or(QString());
         std::pair<qint64, QString> dup{0, {}};
         if (c.mobile() && !c.mobile()->isEmpty())
-            dup = byMobile.value(key(name, *c.mobile()));
+            dup = m_byMobile.value(key(name, *c.mobile()));
         if (!dup.first && c.email() && !c.email()->isEmpty())
-            dup = byMail.value(key(name, c.email()->toLower()));
+            dup = m_byMail.value(key(name, c.email()->toLower()));
         pc.duplicateOf = dup.first;
         pc.duplicateName = dup.second;
-        plan.contacts.append(std::move(pc));
+        pc.setContact(c);
+        m_plan.contacts.append(std::move(pc));
     }
-    std::sort(plan.problems.begin(), plan.problems.end(),
-              [](const ImportProblem& a, const ImportProblem& b) { return a.line < b.line; });
+
+    void finish() {
+        std::sort(m_plan.problems.begin(), m_plan.problems.end(),
+                  [](const ImportProblem& a, const ImportProblem& b) { return a.line < b.line; });
+    }
+
+private:
+    bool read(sqlite3* db) {
+        QString error;
+        if (!Records::readColumns(
+                Records::CompanyRecord::definition(), {0},
+                [&](qint64 k, const QVector<Records::Text>& v) {
+                    if (v[0] && !m_plan.companyKeys.contains(*v[0]))
+                        m_plan.companyKeys.insert(*v[0], k);
+                },
+                &error, db)) {
+            m_plan.error = error;
+            return false;
+        }
+        // Existing contacts by 姓名 + 手机号码 and by 姓名 + 电子信箱.
+        if (!Records::readColumns(
+                Records::ContactRecord::definition(), {0, 6, 7},
+                [&](qint64 k, const QVector<Records::Text>& v) {
+                    if (!v[0])
+                        return;
+                    const QString name = v[0]->trimmed();
+                    if (v[1] && !v[1]->trimmed().isEmpty())
+                        m_byMobile.insert(key(name, v[1]->trimmed()), {k, name + u' ' + v[1]->trimmed()});
+                    if (v[2] && !v[2]->trimmed().isEmpty())
+                        m_byMail.insert(key(name, v[2]->trimmed().toLower()),
+                                        {k, name + u' ' + v[2]->trimmed()});
+                },
+                &error, db)) {
+            m_plan.error = error;
+            return false;
+        }
+        return true;
+    }
+
+    Plan& m_plan;
+    const QStringList& m_columns = Records::ContactRecord::definition().columns;
+    bool m_ok = false;
+    QHash<QString, std::pair<qint64, QString>> m_byMobile, m_byMail;
+    QSet<QString> m_made, m_matched;
+};
+
+} // namespace
+
+Records::ContactRecord PlannedContact::contact() const {
+    Records::ContactRecord c;
+    const char* p = m_packed.constData();
+    const char* end = p + m_packed.size();
+    for (int i = 0; i < c.values().size() && p + 4 <= end; ++i) {
+        qint32 n;
+        std::memcpy(&n, p, sizeof n);
+        p += sizeof n;
+        if (n >= 0) {
+            // Never a null QString for a stored empty text.
+            const QString t = QString::fromUtf8(p, n);
+            c.setValue(i, t.isNull() ? QStringLiteral("") : t);
+            p += n;
+        }
+    }
+    return c;
+}
+
+void PlannedContact::setContact(const Records::ContactRecord& contact) {
+    m_packed = pack(contact);
+}
+
+Plan makePlan(ReadResult rows, sqlite3* db) {
+    Plan plan;
+    plan.problems = rows.problems;
+    Planner planner(plan, db);
+    if (!planner.ok())
+        return plan;
+    plan.contacts.reserve(rows.rows.size());
+    for (ImportRow& in : rows.rows)
+        planner.add(std::exchange(in, {}));
+    planner.finish();
+    return plan;
+}
+
+Plan makePlan(Source& source, const ColumnMapping& mapping, sqlite3* db) {
+    source.bytes.clear();
+    if (source.format == Format::VCard)
+        return makePlan(std::exchange(source.cards, {}), db);
+    Plan plan;
+    Planner planner(plan, db);
+    if (!planner.ok())
+        return plan;
+    plan.contacts.reserve(source.table.rows.size());
+    applyMapping(std::exchange(source.table, {}), mapping,
+                 [&](ImportRow&& row) { planner.add(std::move(row)); });
+    planner.finish();
     return plan;
 }
 
@@ -333,9 +408,9 @@ Outcome applyPlan(const Plan& plan, const QString& sourceName, Format format,
     QSet<QString> seen;
     for (const PlannedContact& c : plan.contacts) {
         if (c.newCompany && (c.duplicateOf == 0 || c.choice != DuplicateChoice::Skip) &&
-            !seen.contains(*c.row.contact.companyName())) {
-            seen.insert(*c.row.contact.companyName());
-            needed << *c.row.contact.companyName();
+            !seen.contains(c.company)) {
+            seen.insert(c.company);
+            needed << c.company;
         }
     }
     const int total = int(needed.size()) + plan.toWrite() + 1;
@@ -363,9 +438,9 @@ Outcome applyPlan(const Plan& plan, const QString& sourceName, Format format,
             for (const PlannedContact& pc : plan.contacts) {
                 if (pc.duplicateOf && pc.choice == DuplicateChoice::Skip)
                     continue;
-                Records::ContactRecord r = pc.row.contact;
-                if (r.companyName() && !r.companyName()->isEmpty())
-                    r.setCompanyId(QString::number(keys.value(*r.companyName())));
+                Records::ContactRecord r = pc.contact();
+                if (!pc.company.isEmpty())
+                    r.setCompanyId(QString::number(keys.value(pc.company)));
                 if (pc.duplicateOf && pc.choice == DuplicateChoice::Update) {
                     QString e;
                     auto existing = people.find(pc.duplicateOf, &e);

@@ -48,20 +48,25 @@ void rereadSheet(Source& source, const QString& sheet);
 
 // The rows of the source: the cards as read, or the table through `mapping`.
 ReadResult rowsOf(const Source& source, const ColumnMapping& mapping);
-// The same for a source that is not needed afterwards: its cards or table are moved out and let
-// go of as they are turned into rows (the command line and large files).
-ReadResult takeRows(Source& source, const ColumnMapping& mapping);
 
 enum class DuplicateChoice { Skip, Import, Update };
 QString choiceName(DuplicateChoice choice);                         // 跳过 / 仍然导入 / 更新已有
 std::optional<DuplicateChoice> choiceFromName(const QString& name); // skip|import|update or the Chinese
 
 struct PlannedContact {
-    ImportRow row;
+    int line = 0;
+    // The row as it will be written (checked, cut to the forms' lengths, without 企业编号); kept
+    // packed, so a plan of many rows stays small.
+    Records::ContactRecord contact() const;
+    void setContact(const Records::ContactRecord& contact);
+    QString company;         // 所属企业, empty for none
     bool newCompany = false; // its 所属企业 is made by this import
     qint64 duplicateOf = 0;  // an existing contact with the same 姓名 and 手机号码 or 电子信箱
     QString duplicateName;   // for the preview: that contact's 姓名 and phone or mail
     DuplicateChoice choice = DuplicateChoice::Skip; // for a duplicate
+
+private:
+    QByteArray m_packed;
 };
 
 struct Plan {
@@ -77,9 +82,11 @@ struct Plan {
     int toWrite() const; // new rows plus duplicates imported or updated
 };
 
-// Reads the companies and contacts of `db` (the shared connection when null) and plans `rows`
-// (moved into the plan when given as a temporary).
+// Reads the companies and contacts of `db` (the shared connection when null) and plans `rows`.
 Plan makePlan(ReadResult rows, sqlite3* db = nullptr);
+// The same for a source that is not needed afterwards (the command line): its cards or table are
+// moved out and each row let go of once planned, so a large file is never held twice.
+Plan makePlan(Source& source, const ColumnMapping& mapping, sqlite3* db = nullptr);
 // The same choice for every duplicate.
 void chooseAll(Plan& plan, DuplicateChoice choice);
 

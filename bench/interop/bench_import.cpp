@@ -89,7 +89,7 @@ double program(const QString& file, int expected, QString* steps = nullptr) {
     Interop::Source s = Interop::openSource(file);
     const double read = t.nsecsElapsed() / 1e6;
     // As the command line does it: the file let go of as its rows are planned.
-    const Interop::Plan plan = Interop::makePlan(Interop::takeRows(s, Interop::guessMapping(s.table.header)));
+    const Interop::Plan plan = Interop::makePlan(s, Interop::guessMapping(s.table.header));
     const double planned = t.nsecsElapsed() / 1e6;
     const Interop::Outcome o = Interop::applyPlan(plan, file, s.format);
     const double ms = t.nsecsElapsed() / 1e6;
@@ -174,7 +174,7 @@ bool measure(const QString& path, const QString& file, int n, int runs) {
         const Interop::Plan plan =
             Interop::makePlan(Interop::rowsOf(s, Interop::guessMapping(s.table.header)));
         for (const Interop::PlannedContact& c : plan.contacts)
-            rows << c.row.contact;
+            rows << c.contact();
         Database::closeShared();
     }
     QVector<double> mine, plain;

@@ -311,9 +311,10 @@ void frmImport::showPlan() {
     grdDuplicates->setRowCount(int(dups.size()));
     for (int r = 0; r < dups.size(); ++r) {
         const PlannedContact& pc = m_plan.contacts[dups[r]];
-        grdDuplicates->setItem(r, 0, new QTableWidgetItem(QString::number(pc.row.line)));
-        QString mine = pc.row.contact.name().value_or(QString());
-        for (const auto& v : {pc.row.contact.mobile(), pc.row.contact.email()})
+        grdDuplicates->setItem(r, 0, new QTableWidgetItem(QString::number(pc.line)));
+        const Records::ContactRecord contact = pc.contact();
+        QString mine = contact.name().value_or(QString());
+        for (const auto& v : {contact.mobile(), contact.email()})
             if (v && !v->isEmpty())
                 mine += u' ' + *v;
         grdDuplicates->setItem(r, 1, new QTableWidgetItem(mine));

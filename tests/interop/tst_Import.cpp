@@ -162,9 +162,9 @@ private slots:
         const Plan p = makePlan(r);
         QCOMPARE(p.cuts.size(), 2);
         QVERIFY(p.cuts[0].contains(QStringLiteral("第 2 行 职务")));
-        QCOMPARE(p.contacts[0].row.contact.duty()->size(), 50);
-        QCOMPARE(p.contacts[0].row.contact.note()->size(), 255);
-        QCOMPARE(p.contacts[0].row.contact.companyName()->size(), 80);
+        QCOMPARE(p.contacts[0].contact().duty()->size(), 50);
+        QCOMPARE(p.contacts[0].contact().note()->size(), 255);
+        QCOMPARE(p.contacts[0].contact().companyName()->size(), 80);
     }
 
     // A write refused by the engine halfway through: nothing of the import stays.
