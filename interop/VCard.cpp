@@ -2,9 +2,11 @@
 
 #include "core/DateText.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QSet>
 #include <QUtf8StringView>
+#include <QVarLengthArray>
 
 #include <unicode/ucnv.h>
 
@@ -60,44 +62,64 @@ constexpr char kEmptyProperty[] = "X-TOBRIN-EMPTY";
 
 // ---- reading -----------------------------------------------------------------------------------
 
+using View = QByteArrayView;
+
+bool is(View a, const char* b) {
+    return a.compare(View(b), Qt::CaseInsensitive) == 0;
+}
+
+// A line of the file, a view into its bytes.
 struct RawLine {
-    QByteArray text;
+    View text;
     int number = 0;
 };
 
+// A content line once folds are joined: a view into the file, or into `joined` when it was folded.
+struct Logical {
+    View text;
+    int number = 0;
+    QByteArray joined;
+    bool owned = false;
+};
+
+// One property, every part a view into its line.
 struct Property {
     int line = 0;
-    QByteArray group;                                // upper case, without the dot
-    QByteArray name;                                 // upper case
-    QList<std::pair<QByteArray, QByteArray>> params; // name upper case, value as written
-    QByteArray value;
+    View group;
+    View name;
+    QVarLengthArray<std::pair<View, View>, 6> params; // 2.1's bare parameters as TYPE or ENCODING
+    View value;
 
-    QByteArray param(const char* key) const {
+    View param(const char* key) const {
         for (const auto& p : params)
-            if (p.first == key)
+            if (is(p.first, key))
                 return p.second;
         return {};
     }
-    // TYPE values, 2.1's bare parameters among them, lower case.
-    QSet<QByteArray> types() const {
-        QSet<QByteArray> t;
+    // Whether a TYPE parameter lists `type`, in any case.
+    bool hasType(const char* type) const {
         for (const auto& p : params) {
-            if (p.first != "TYPE")
+            if (!is(p.first, "TYPE"))
                 continue;
-            for (const QByteArray& v : p.second.split(','))
-                t.insert(v.trimmed().toLower());
+            qsizetype start = 0;
+            for (qsizetype i = 0; i <= p.second.size(); ++i)
+                if (i == p.second.size() || p.second[i] == ',') {
+                    if (is(p.second.sliced(start, i - start).trimmed(), type))
+                        return true;
+                    start = i + 1;
+                }
         }
-        return t;
+        return false;
     }
 };
 
-bool isUtf8(const QByteArray& bytes) {
-    return QUtf8StringView(bytes).isValidUtf8();
+bool isUtf8(View bytes) {
+    return QUtf8StringView(bytes.data(), bytes.size()).isValidUtf8();
 }
 
 // Text in a named character set through ICU; nothing when ICU does not know the name.
-std::optional<QString> decodeCharset(const QByteArray& bytes, const QByteArray& charset) {
-    const QByteArray cs = charset.trimmed().toUpper();
+std::optional<QString> decodeCharset(View bytes, View charset) {
+    const QByteArray cs = charset.trimmed().toByteArray().toUpper();
     if (cs.isEmpty() || cs == "UTF-8" || cs == "UTF8")
         return QString::fromUtf8(bytes);
     UErrorCode status = U_ZERO_ERROR;
@@ -125,7 +147,7 @@ int hexDigit(char c) {
 }
 
 // Soft line breaks are already joined; an '=' not followed by two hex digits stays as written.
-QByteArray decodeQuotedPrintable(const QByteArray& in) {
+QByteArray decodeQuotedPrintable(View in) {
     QByteArray out;
     out.reserve(in.size());
     for (qsizetype i = 0; i < in.size(); ++i) {
@@ -186,27 +208,8 @@ QString unescape(const QString& s) {
     return out;
 }
 
-// Splits "a;b" at separators outside double quotes.
-QList<QByteArray> splitOutsideQuotes(const QByteArray& s, char sep) {
-    QList<QByteArray> parts;
-    QByteArray cur;
-    bool quoted = false;
-    for (char c : s) {
-        if (c == '"')
-            quoted = !quoted;
-        if (c == sep && !quoted) {
-            parts << cur;
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    parts << cur;
-    return parts;
-}
-
-std::optional<Property> parseLine(const RawLine& l) {
-    const QByteArray& s = l.text;
+std::optional<Property> parseLine(const Logical& l) {
+    const View s = l.text;
     qsizetype colon = -1;
     bool quoted = false;
     for (qsizetype i = 0; i < s.size(); ++i) {
@@ -221,101 +224,131 @@ std::optional<Property> parseLine(const RawLine& l) {
         return std::nullopt;
     Property p;
     p.line = l.number;
-    p.value = s.mid(colon + 1);
-    const QList<QByteArray> head = splitOutsideQuotes(s.left(colon), ';');
-    QByteArray name = head.first().trimmed().toUpper();
-    const qsizetype dot = name.indexOf('.');
-    if (dot >= 0) {
-        p.group = name.left(dot);
-        name = name.mid(dot + 1);
-    }
-    if (name.isEmpty())
-        return std::nullopt;
-    p.name = name;
-    for (qsizetype i = 1; i < head.size(); ++i) {
-        const QByteArray part = head[i].trimmed();
+    p.value = s.sliced(colon + 1);
+    const View head = s.first(colon);
+    // The name, then the parameters, split at semicolons outside quotes.
+    qsizetype start = 0;
+    int index = 0;
+    quoted = false;
+    for (qsizetype i = 0; i <= head.size(); ++i) {
+        if (i < head.size() && head[i] == '"')
+            quoted = !quoted;
+        if (i < head.size() && (head[i] != ';' || quoted))
+            continue;
+        const View part = head.sliced(start, i - start).trimmed();
+        start = i + 1;
+        if (index++ == 0) {
+            View name = part;
+            const qsizetype dot = name.indexOf('.');
+            if (dot >= 0) {
+                p.group = name.first(dot);
+                name = name.sliced(dot + 1);
+            }
+            if (name.isEmpty())
+                return std::nullopt;
+            p.name = name;
+            continue;
+        }
         if (part.isEmpty())
             continue;
         const qsizetype eq = part.indexOf('=');
         if (eq < 0) {
-            const QByteArray bare = part.toUpper();
-            if (bare == "QUOTED-PRINTABLE" || bare == "BASE64" || bare == "8BIT" || bare == "7BIT")
-                p.params.append({"ENCODING", bare});
-            else
-                p.params.append({"TYPE", part});
+            const bool encoding =
+                is(part, "QUOTED-PRINTABLE") || is(part, "BASE64") || is(part, "8BIT") || is(part, "7BIT");
+            p.params.append({View(encoding ? "ENCODING" : "TYPE"), part});
             continue;
         }
-        QByteArray v = part.mid(eq + 1).trimmed();
-        v.replace('"', QByteArray());
-        p.params.append({part.left(eq).trimmed().toUpper(), v});
+        View v = part.sliced(eq + 1).trimmed();
+        if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"'))
+            v = v.sliced(1, v.size() - 2);
+        p.params.append({part.first(eq).trimmed(), v});
     }
     return p;
 }
 
-bool isQuotedPrintable(const QByteArray& logical) {
+bool isQuotedPrintable(View logical) {
     const qsizetype colon = logical.indexOf(':');
-    return colon > 0 && logical.left(colon).toUpper().contains("QUOTED-PRINTABLE");
+    return colon > 0 && logical.first(colon).toByteArray().toUpper().contains("QUOTED-PRINTABLE");
 }
 
 // Folded lines joined. 2.1 folds at white space it keeps; 3.0 and 4.0 insert one character that
 // unfolding removes. A quoted-printable value ending in '=' goes on in the next line.
-QList<RawLine> unfold(const QList<RawLine>& raw, bool keepFoldSpace) {
-    QList<RawLine> out;
+QList<Logical> unfold(const QList<RawLine>& raw, bool keepFoldSpace) {
+    QList<Logical> out;
+    out.reserve(raw.size());
+    const auto join = [](Logical& last, View more) {
+        if (!last.owned) {
+            last.joined = last.text.toByteArray();
+            last.owned = true;
+        }
+        last.joined += more;
+        last.text = last.joined;
+    };
     for (const RawLine& r : raw) {
         if (!out.isEmpty()) {
-            QByteArray& last = out.last().text;
-            if (last.endsWith('=') && isQuotedPrintable(last)) {
-                last.chop(1);
-                last += r.text;
+            Logical& last = out.last();
+            if (last.text.endsWith('=') && isQuotedPrintable(last.text)) {
+                last.text.chop(1);
+                if (last.owned)
+                    last.joined.chop(1);
+                join(last, r.text);
                 continue;
             }
             if (!r.text.isEmpty() && (r.text[0] == ' ' || r.text[0] == '\t')) {
-                last += keepFoldSpace ? r.text : r.text.mid(1);
+                join(last, keepFoldSpace ? r.text : r.text.sliced(1));
                 continue;
             }
         }
         if (r.text.trimmed().isEmpty())
             continue;
-        out.append(r);
+        out.append({r.text, r.number, {}, false});
     }
     return out;
 }
 
 class CardReader {
 public:
-    explicit CardReader(int beginLine) { m_row.line = beginLine; }
+    explicit CardReader(int beginLine) : m_values(ContactRecord::definition().columns.size()) {
+        m_row.line = beginLine;
+    }
 
     // The card, or the reason it cannot be read.
     std::optional<QString> read(const QList<RawLine>& raw) {
         bool v21 = false;
         for (const RawLine& r : raw)
-            if (r.text.toUpper().startsWith("VERSION:"))
-                v21 = r.text.mid(8).trimmed() == "2.1";
+            if (r.text.size() >= 8 && is(r.text.first(8), "VERSION:"))
+                v21 = r.text.sliced(8).trimmed() == View("2.1");
+        const QList<Logical> lines = unfold(raw, v21);
         QList<Property> props;
-        for (const RawLine& l : unfold(raw, v21)) {
+        props.reserve(lines.size());
+        for (const Logical& l : lines) {
             auto p = parseLine(l);
             if (!p)
                 return QStringLiteral("第 %1 行不是“名称:值”形式的名片内容").arg(l.number);
             props.append(*p);
         }
-        QHash<QByteArray, QByteArray> labels; // Apple's item1.X-ABLabel
+        QHash<QByteArray, QByteArray> labels; // Apple's item1.X-ABLabel, by group
         for (const Property& p : props)
-            if (p.name == "X-ABLABEL" && !p.group.isEmpty())
-                labels.insert(p.group, p.value.toLower());
+            if (is(p.name, "X-ABLABEL") && !p.group.isEmpty())
+                labels.insert(p.group.toByteArray().toUpper(), p.value.toByteArray().toLower());
+        const auto label = [&](const Property& p) {
+            return labels.isEmpty() || p.group.isEmpty() ? QByteArray()
+                                                         : labels.value(p.group.toByteArray().toUpper());
+        };
         // The home address, or failing one the first without a kind; others are reported.
         for (const Property& p : props)
-            if (p.name == "ADR" && !m_adr && isHome(p, labels.value(p.group)))
+            if (is(p.name, "ADR") && !m_adr && isHome(p, label(p)))
                 m_adr = &p;
         for (const Property& p : props)
-            if (p.name == "ADR" && !m_adr && !isWork(p, labels.value(p.group)))
+            if (is(p.name, "ADR") && !m_adr && !isWork(p, label(p)))
                 m_adr = &p;
         for (const Property& p : props) {
-            if (p.name == "BEGIN" || p.name == "END" || p.name == "VERSION")
+            if (is(p.name, "BEGIN") || is(p.name, "END") || is(p.name, "VERSION"))
                 continue;
             QString value;
             if (auto problem = decode(p, &value))
                 return problem;
-            take(p, value, labels.value(p.group));
+            take(p, value, label(p));
         }
         m_adr = nullptr;
         finish();
@@ -323,37 +356,41 @@ public:
             return QStringLiteral("名片没有姓名（FN 或 N）");
         return std::nullopt;
     }
-    ImportRow row() const { return m_row; }
+    ImportRow takeRow() { return std::move(m_row); }
 
 private:
     std::optional<QString> decode(const Property& p, QString* out) {
-        QByteArray bytes = p.value;
-        const QByteArray encoding = p.param("ENCODING").toUpper();
-        if (encoding == "B" || encoding == "BASE64") {
+        View bytes = p.value;
+        QByteArray decoded;
+        const View encoding = p.param("ENCODING");
+        if (is(encoding, "B") || is(encoding, "BASE64")) {
             out->clear(); // a photo or a key: not a column
             return std::nullopt;
         }
-        if (encoding == "QUOTED-PRINTABLE")
-            bytes = decodeQuotedPrintable(bytes);
-        const QByteArray charset = p.param("CHARSET");
+        if (is(encoding, "QUOTED-PRINTABLE")) {
+            decoded = decodeQuotedPrintable(bytes);
+            bytes = decoded;
+        }
+        const View charset = p.param("CHARSET");
         if (!charset.isEmpty()) {
             const auto text = decodeCharset(bytes, charset);
             if (!text)
                 return QStringLiteral("第 %1 行的字符集“%2”无法识别")
                     .arg(p.line)
-                    .arg(QString::fromLatin1(charset));
+                    .arg(QString::fromLatin1(charset.toByteArray()));
             *out = *text;
         } else if (isUtf8(bytes)) {
             *out = QString::fromUtf8(bytes);
         } else {
             // Older Chinese phones wrote GBK without saying so.
-            *out = decodeCharset(bytes, "GB18030").value_or(QString::fromLatin1(bytes));
+            *out = decodeCharset(bytes, "GB18030").value_or(QString::fromLatin1(bytes.toByteArray()));
             if (!m_gbNoted) {
                 m_row.notes << QStringLiteral("名片中有不是 UTF-8 的文字，已按 GB18030（GBK）读取");
                 m_gbNoted = true;
             }
         }
-        out->replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        if (out->contains(u'\r'))
+            out->replace(QLatin1String("\r\n"), QLatin1String("\n"));
         return std::nullopt;
     }
 
@@ -373,23 +410,23 @@ private:
     }
 
     void take(const Property& p, const QString& value, const QByteArray& label) {
-        const QByteArray& n = p.name;
-        if (n == "FN") {
+        const View n = p.name;
+        if (is(n, "FN")) {
             if (!at(Name) || at(Name)->isEmpty())
                 at(Name) = unescape(value);
-        } else if (n == "N") {
+        } else if (is(n, "N")) {
             const QStringList c = splitUnescaped(value, u';');
             const QString family = unescape(c.value(0)).trimmed(), given = unescape(c.value(1)).trimmed();
             m_nameFromN = nameFrom(family, given);
-        } else if (n == "TEL") {
+        } else if (is(n, "TEL")) {
             tel(p, unescape(value), label);
-        } else if (n == "EMAIL") {
+        } else if (is(n, "EMAIL")) {
             add(Email, unescape(value), QStringLiteral("; "));
-        } else if (n == "ADR") {
+        } else if (is(n, "ADR")) {
             adr(p, value, label);
-        } else if (n == "BDAY") {
+        } else if (is(n, "BDAY")) {
             bday(p, unescape(value).trimmed());
-        } else if (n == "ORG") {
+        } else if (is(n, "ORG")) {
             const QStringList c = splitUnescaped(value, u';');
             if (!m_orgTaken) {
                 m_orgTaken = true;
@@ -400,30 +437,31 @@ private:
                 m_row.notes
                     << QStringLiteral("第二个单位“%1”未导入").arg(unescape(value).replace(u';', u' '));
             }
-        } else if (n == "TITLE") {
+        } else if (is(n, "TITLE")) {
             add(Duty, unescape(value), QStringLiteral("; "));
-        } else if (n == "NOTE") {
+        } else if (is(n, "NOTE")) {
             add(Note, unescape(value), QStringLiteral("\n"));
-        } else if (n == "IMPP") {
+        } else if (is(n, "IMPP")) {
             add(Im, unescape(value), QStringLiteral("; "));
-        } else if (n == "X-QQ" || n == "X-WECHAT" || n == "X-SKYPE" || n == "X-JABBER" || n == "X-MSN" ||
-                   n == "X-AIM" || n == "X-ICQ") {
-            add(Im, QString::fromLatin1(n.mid(2)).toLower() + u':' + unescape(value), QStringLiteral("; "));
-        } else if (n == "CATEGORIES") {
+        } else if (is(n, "X-QQ") || is(n, "X-WECHAT") || is(n, "X-SKYPE") || is(n, "X-JABBER") ||
+                   is(n, "X-MSN") || is(n, "X-AIM") || is(n, "X-ICQ")) {
+            add(Im, QString::fromLatin1(n.sliced(2).toByteArray()).toLower() + u':' + unescape(value),
+                QStringLiteral("; "));
+        } else if (is(n, "CATEGORIES")) {
             QStringList kinds;
             for (const QString& k : splitUnescaped(value, u','))
                 kinds << unescape(k);
             add(Kind, kinds.join(u'/'), QStringLiteral("/"));
-        } else if (n == "GENDER") {
+        } else if (is(n, "GENDER")) {
             gender(value);
-        } else if (n == "URL") {
+        } else if (is(n, "URL")) {
             m_row.notes << QStringLiteral("网址“%1”未导入").arg(unescape(value));
-        } else if (n == kEmptyProperty) {
+        } else if (is(n, kEmptyProperty)) {
             for (const QString& c : splitUnescaped(value, u','))
                 m_empty.insert(unescape(c));
         } else {
             for (const Extra& e : kExtras)
-                if (n == e.property)
+                if (is(n, e.property))
                     at(e.column) = unescape(value);
         }
     }
@@ -444,27 +482,28 @@ private:
     }
 
     void tel(const Property& p, const QString& value, const QByteArray& label) {
-        QSet<QByteArray> t = p.types();
+        bool fax = p.hasType("fax"), cell = p.hasType("cell") || p.hasType("mobile");
+        bool home = p.hasType("home"), work = p.hasType("work");
         if (label.contains("mobile") || label.contains("iphone") || label.contains("cell") ||
             label.contains("手机"))
-            t.insert("cell");
+            cell = true;
         else if (label.contains("fax"))
-            t.insert("fax");
+            fax = true;
         else if (label.contains("home"))
-            t.insert("home");
+            home = true;
         else if (label.contains("work"))
-            t.insert("work");
+            work = true;
         const QString sep = QStringLiteral("; ");
         QString v = value;
         if (v.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)) // 4.0's number as a URI
             v = v.mid(4);
-        if (t.contains("fax"))
+        if (fax)
             add(CompanyFax, v, sep);
-        else if (t.contains("cell") || t.contains("mobile"))
+        else if (cell)
             add(Mobile, v, sep);
-        else if (t.contains("home"))
+        else if (home)
             add(HomePhone, v, sep);
-        else if (t.contains("work"))
+        else if (work)
             add(OfficePhone, v, sep);
         else {
             // No kind given: the first free of the three, else beside the mobile number.
@@ -478,10 +517,10 @@ private:
     }
 
     static bool isHome(const Property& p, const QByteArray& label) {
-        return p.types().contains("home") || label.contains("home") || label.contains("家");
+        return p.hasType("home") || label.contains("home") || label.contains("家");
     }
     static bool isWork(const Property& p, const QByteArray& label) {
-        return p.types().contains("work") || label.contains("work") || label.contains("单位") ||
+        return p.hasType("work") || label.contains("work") || label.contains("单位") ||
                label.contains("公司");
     }
 
@@ -514,7 +553,7 @@ private:
             return;
         }
         QString d = v;
-        if (p.param("VALUE").toLower() != "text") {
+        if (!is(p.param("VALUE"), "text")) {
             const qsizetype t = d.indexOf(u'T');
             if (t > 0)
                 d = d.left(t);
@@ -560,11 +599,11 @@ private:
                 m_values[i] = QString();
         }
         for (int i = 0; i < cols.size(); ++i)
-            m_row.contact.setValue(i, m_values.value(i));
+            m_row.contact.setValue(i, std::move(m_values[i]));
     }
 
     ImportRow m_row;
-    QHash<int, Text> m_values;
+    QVarLengthArray<Text, 32> m_values; // by column
     QSet<QString> m_empty;
     QString m_nameFromN, m_region;
     const Property* m_adr = nullptr; // the address read into the columns
@@ -582,19 +621,26 @@ QByteArray withoutBom(const QByteArray& bytes) {
     return bytes;
 }
 
-QList<QByteArray> splitLines(const QByteArray& bytes) {
+// Calls `take` with each line (without its end) and its 1-based number; false from it stops.
+template <typename F> void forEachLine(View bytes, F take) {
     const char sep = bytes.contains('\n') ? '\n' : '\r';
-    QList<QByteArray> lines = bytes.split(sep);
-    for (QByteArray& l : lines)
-        if (l.endsWith('\r'))
-            l.chop(1);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    qsizetype pos = 0;
+    int number = 0;
+    while (pos < bytes.size()) {
+        qsizetype end = bytes.indexOf(sep, pos);
+        if (end < 0)
+            end = bytes.size();
+        View line = bytes.sliced(pos, end - pos);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        pos = end + 1;
+        if (!take(line, ++number))
+            return;
+    }
 }
 
-bool isMarker(const QByteArray& line, const char* marker) {
-    return line.trimmed().compare(marker, Qt::CaseInsensitive) == 0;
+bool isMarker(View line, const char* marker) {
+    return is(line.trimmed(), marker);
 }
 
 // ---- writing -----------------------------------------------------------------------------------
@@ -622,17 +668,19 @@ QByteArray escaped(const QString& v) {
 
 bool looksLikeVCard(const QByteArray& bytes) {
     const QByteArray b = withoutBom(bytes.left(4096));
-    for (const QByteArray& line : splitLines(b)) {
+    bool found = false;
+    forEachLine(b, [&](View line, int) {
         if (line.trimmed().isEmpty())
-            continue;
-        return isMarker(line, "BEGIN:VCARD");
-    }
-    return false;
+            return true;
+        found = isMarker(line, "BEGIN:VCARD");
+        return false;
+    });
+    return found;
 }
 
 ReadResult readVCard(const QByteArray& bytes) {
     ReadResult result;
-    const QList<QByteArray> lines = splitLines(withoutBom(bytes));
+    const QByteArray data = withoutBom(bytes);
     QList<RawLine> card;
     int begin = 0; // line of the open card's BEGIN, 0 outside a card
     int strayFrom = 0;
@@ -646,9 +694,7 @@ ReadResult readVCard(const QByteArray& bytes) {
     const auto unfinished = [&] {
         result.problems.append({begin, QStringLiteral("名片没有结束行 END:VCARD，未导入")});
     };
-    for (int i = 0; i < lines.size(); ++i) {
-        const QByteArray& line = lines[i];
-        const int number = i + 1;
+    forEachLine(data, [&](View line, int number) {
         if (!begin) {
             if (isMarker(line, "BEGIN:VCARD")) {
                 flushStray();
@@ -657,7 +703,7 @@ ReadResult readVCard(const QByteArray& bytes) {
             } else if (!line.trimmed().isEmpty() && !strayFrom) {
                 strayFrom = number;
             }
-            continue;
+            return true;
         }
         if (isMarker(line, "BEGIN:VCARD")) {
             ++cards;
@@ -670,12 +716,13 @@ ReadResult readVCard(const QByteArray& bytes) {
             if (const auto problem = reader.read(card))
                 result.problems.append({begin, *problem + QStringLiteral("，未导入")});
             else
-                result.rows.append(reader.row());
+                result.rows.append(reader.takeRow());
             begin = 0;
         } else {
             card.append({line, number});
         }
-    }
+        return true;
+    });
     if (begin) {
         ++cards;
         unfinished();
