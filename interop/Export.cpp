@@ -159,6 +159,8 @@ ExportResult exportVCard(const QString& path, const QVector<qint64>& keys, Atomi
         }
         out.step();
     }
+    if (result.contacts == 0)
+        out.fail(QStringLiteral("要导出的联系人都已不在数据库中（可能已被删除），没有写入文件。"));
     return out.finish();
 }
 

@@ -119,6 +119,13 @@ void tst_Export::chosenContactsInTheirOrder() {
     QCOMPARE(back.rows.size(), 2);
     QCOMPARE(*back.rows[0].contact.name(), QStringLiteral("李四"));
     QCOMPARE(*back.rows[1].contact.name(), QStringLiteral("欧阳 娜娜"));
+
+    // None of them there any more: nothing written, and said so.
+    const QString none = m_home->file(QStringLiteral("none.vcf"));
+    const auto gone = Interop::exportVCard(none, {99998, 99999}, AtomicFile::Existing::Keep);
+    QVERIFY(!gone.ok);
+    QVERIFY2(gone.error.contains(QStringLiteral("都已不在数据库中")), qPrintable(gone.error));
+    QVERIFY(!QFile::exists(none));
 }
 
 void tst_Export::existingFileIsKeptUnlessReplaced() {
