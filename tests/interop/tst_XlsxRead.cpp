@@ -125,58 +125,98 @@ private slots:
     void ownExportRoundTrip() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("export.xlsx"));
-        QVector<Records::ContactRecord> before;
-        QHash<qint64, QString> companyNames;
+        Snapshot before;
         {
             TempHome home(TempHome::Demo);
             QVERIFY(home.ok());
-            // Values that are easy to lose on the way.
-            Records::ContactRecord c;
-            c.setName(QStringLiteral("往返 测试"));
-            c.setPostCode(QStringLiteral("012345"));
-            c.setMobile(QStringLiteral("13800138000"));
-            c.setHomePhone(QStringLiteral("0086-10-1234"));
-            c.setNote(QStringLiteral("第一行\n第二行 _x000D_ 与 \"引号\""));
-            c.setBirthday(QStringLiteral("1901-02-28"));
-            c.setKind(QStringLiteral("客户/朋友"));
-            Records::ContactStore store;
-            QVERIFY(store.insert(c).ok);
-            before = store.list();
-            for (const Records::CompanyRecord& co : Records::CompanyStore().list())
-                companyNames.insert(co.key(), *co.name());
+            before = fixture();
             QCOMPARE(exportContacts(path), QString());
         }
         TempHome empty;
         QVERIFY(empty.ok());
-        const Source s = openSource(path);
+        Source s = openSource(path);
         QVERIFY2(s.error.isEmpty(), qPrintable(s.error));
         QCOMPARE(s.sheet, QStringLiteral("联系人"));
-        const Plan plan = makePlan(rowsOf(s, guessMapping(s.table.header)));
-        QVERIFY(plan.problems.isEmpty());
-        const Outcome o = applyPlan(plan, path, s.format);
-        QVERIFY2(o.ok, qPrintable(o.error));
-        QCOMPARE(o.contacts, before.size());
+        compareImported(before, s);
+    }
 
+    // The same through CSV (UTF-8 with BOM, every field quoted as a spreadsheet program writes it).
+    void csvRoundTrip() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("contacts.csv"));
+        Snapshot before;
+        {
+            TempHome home(TempHome::Demo);
+            QVERIFY(home.ok());
+            before = fixture();
+            const Records::Table& t = Records::ContactRecord::definition();
+            QStringList lines{t.columns.join(u',')};
+            for (const Records::ContactRecord& c : before.contacts) {
+                QStringList fields;
+                for (const Records::Text& v : c.values()) {
+                    QString f = v.value_or(QString());
+                    fields << (v ? u'"' + f.replace(u'"', QStringLiteral("\"\"")) + u'"' : QString());
+                }
+                lines << fields.join(u',');
+            }
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("\xEF\xBB\xBF" + lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+        }
+        TempHome empty;
+        Source s = openSource(path);
+        QVERIFY2(s.error.isEmpty(), qPrintable(s.error));
+        QCOMPARE(s.format, Format::Csv);
+        compareImported(before, s);
+    }
+
+private:
+    struct Snapshot {
+        QVector<Records::ContactRecord> contacts;
+    };
+    // The demo contacts and one with values that are easy to lose on the way.
+    static Snapshot fixture() {
+        Records::ContactRecord c;
+        c.setName(QStringLiteral("往返 测试"));
+        c.setPostCode(QStringLiteral("012345"));
+        c.setMobile(QStringLiteral("13800138000"));
+        c.setHomePhone(QStringLiteral("0086-10-1234"));
+        c.setNote(QStringLiteral("第一行\n第二行 _x000D_ 与 \"引号\", 逗号"));
+        c.setBirthday(QStringLiteral("1901-02-28"));
+        c.setKind(QStringLiteral("客户/朋友"));
+        Records::ContactStore store;
+        if (!store.insert(c).ok)
+            qWarning("fixture contact not added");
+        return {store.list()};
+    }
+    // Imports `s` into the current (empty) home and compares every column with `before`: an
+    // empty text comes back as Null (neither format has a cell for it), 企业编号 names a company
+    // of the same name.
+    static void compareImported(const Snapshot& before, Source& s) {
+        const Plan plan = makePlan(s, guessMapping(s.table.header));
+        QVERIFY(plan.problems.isEmpty());
+        const Outcome o = applyPlan(plan, s.path, s.format);
+        QVERIFY2(o.ok, qPrintable(o.error));
+        QCOMPARE(o.contacts, before.contacts.size());
         const QVector<Records::ContactRecord> after = Records::ContactStore().list();
-        QCOMPARE(after.size(), before.size());
+        QCOMPARE(after.size(), before.contacts.size());
         const int idColumn = Records::ContactRecord::definition().column(QStringLiteral("企业编号"));
         int nulls = 0;
-        for (int i = 0; i < before.size(); ++i) {
-            for (int col = 0; col < before[i].values().size(); ++col) {
+        for (int i = 0; i < after.size(); ++i) {
+            const Records::ContactRecord& b = before.contacts[i];
+            for (int col = 0; col < b.values().size(); ++col) {
                 if (col == idColumn)
                     continue;
-                // The export writes no cell for an empty text, as for Null.
-                const Records::Text want = before[i].value(col) && before[i].value(col)->isEmpty()
-                                               ? std::nullopt
-                                               : before[i].value(col);
+                const Records::Text want =
+                    b.value(col) && b.value(col)->isEmpty() ? std::nullopt : b.value(col);
                 nulls += !want;
                 QVERIFY2(
                     after[i].value(col) == want,
                     qPrintable(QStringLiteral("%1 of %2: %3 ≠ %4")
-                                   .arg(Records::ContactRecord::definition().columns[col], *before[i].name(),
+                                   .arg(Records::ContactRecord::definition().columns[col], *b.name(),
                                         after[i].value(col).value_or("<null>"), want.value_or("<null>"))));
             }
-            const QString company = before[i].companyName().value_or(QString());
+            const QString company = b.companyName().value_or(QString());
             if (company.isEmpty()) {
                 QVERIFY(!after[i].companyId());
             } else {
