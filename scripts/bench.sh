@@ -6,8 +6,9 @@
 #
 #   bash scripts/bench.sh [--1m] [--only NAME[,NAME...]] [BUILD_DIR]
 #
-#   --1m    the contact list, company search, export and scan on a million rows (else 100 000)
-#   --only  just these benches: fillgrid company_search export scan cipher calendar initials
+#   --1m    the benches that take a row count (list, search, export, scan, import, sort) on a
+#           million rows (else 100 000)
+#   --only  just these benches: fillgrid company_search export scan cipher calendar initials import sort
 #
 # Timings mean little on a busy machine: the load average is printed beside the table.
 set -euo pipefail
@@ -19,7 +20,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --1m) size=1m ;;
     --only) only=${2:?--only needs names}; shift ;;
-    -h | --help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "bench.sh: unknown option $1" >&2; exit 2 ;;
     *) build=$(realpath -m "$1") ;;
   esac
@@ -36,6 +37,7 @@ benches=(
   "calendar calendar/bench_calendar fixed"
   "initials pinyin/bench_initials fixed"
   "import interop/bench_import sized"
+  "sort lists/bench_sort sized"
 )
 chosen=()
 for b in "${benches[@]}"; do

@@ -4,6 +4,7 @@
 // beforehand with the same collator settings. Reports the first sort (the collator opens) beside
 // the median of five, the key making of the baseline apart, and the ratio of the medians.
 #include "bench/support/BenchData.h"
+#include "bench/support/Result.h"
 #include "core/Database.h"
 #include "core/modDBCommand.h"
 #include "core/ui/FillGrid.h"
@@ -156,5 +157,8 @@ int main(int argc, char** argv) {
                 BenchData::median(keys), sortMedian);
     std::printf("ratio to std::sort on ready keys: %.2f (goal <= 1.5)\n", realMedian / sortMedian);
     std::printf("ratio to keys + std::sort: %.2f\n", realMedian / wholeMedian);
+    BenchResult::timed("sort", "sort-by-name", realMedian, sortMedian, cold / sorts.front(),
+                       realMedian / sortMedian, 1.5)
+        .print();
     return 0;
 }
