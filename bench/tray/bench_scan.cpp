@@ -9,6 +9,7 @@
 #include "bench/support/BenchData.h"
 #include "bench/support/Result.h"
 #include "core/Database.h"
+#include "core/SqlCipher.h"
 #include "core/modDBCommand.h"
 #include "tests/support/BulkRows.h"
 #include "tray/ReminderScanner.h"
@@ -149,6 +150,18 @@ int main(int argc, char** argv) {
     if (!c.ok())
         return 1;
 
+    // What the scan's first run pays for its own connection (the key derivation), which the C
+    // client paid before the timing: shown beside the cold figures.
+    QElapsedTimer opening;
+    opening.start();
+    QString openError;
+    const bool opened = SqlCipher::openReadOnly(target.path, target.key, &openError) != nullptr;
+    const double openMs = opening.nsecsElapsed() / 1e6;
+    if (!opened) {
+        std::fprintf(stderr, "open failed: %s\n", qPrintable(openError));
+        return 1;
+    }
+
     ReminderScanner scanner;
     double cColdCpu = 0, cCpu = 0;
     const double cCold = cOnce(c, today, &cColdCpu);
@@ -185,7 +198,8 @@ int main(int argc, char** argv) {
     std::printf(
         "contacts: %d (%d%% remind), visits: %d, today %s\n"
         "items: %d birthdays (expected %d), %d appointments (expected %d), %d in all\n"
-        "reminder scan:   cold %.1f ms, median of %d %.1f ms\n"
+        "reminder scan:   cold %.1f ms (of which opening its connection about %.1f ms), median of %d %.1f "
+        "ms\n"
         "C client:        cold %.1f ms, median of %d %.1f ms (same selects, connection already open)\n"
         "ratio (medians): %.2fx (goal <= 1.5x)\n"
         "CPU time: scan (whole process) cold %.1f ms, median %.1f ms; C client cold %.1f ms, median %.1f ms: "
@@ -194,7 +208,7 @@ int main(int argc, char** argv) {
         "longest write on the shared connection during a scan: %.1f ms (the contacts in one select: %.1f "
         "ms)\n",
         contacts, 100 / kRemindEvery, visits, qPrintable(today.toString(Qt::ISODate)), birthdays,
-        wantBirthdays, appointments, wantAppointments, int(cold.outcome.items.size()), cold.ms, kRuns,
+        wantBirthdays, appointments, wantAppointments, int(cold.outcome.items.size()), cold.ms, openMs, kRuns,
         BenchData::median(scanMs), cCold, kRuns, BenchData::median(cMs), ratio, cold.cpuMs,
         BenchData::median(scanCpu), cColdCpu, BenchData::median(cCpus),
         BenchData::median(scanCpu) / BenchData::median(cCpus), uiDelay, write, wholeTable);
