@@ -111,6 +111,26 @@ double cOnce(BenchData::CClient& c, const QDate& today, double* cpu) {
     return ok ? t.nsecsElapsed() / 1e6 : -1;
 }
 
+// The same probe with no scan running, for as long as all the scans took: the delay a busy
+// machine alone gives this thread, the control for the figure above.
+double idleDelay(double totalMs) {
+    double delay = 0;
+    QEventLoop loop;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(kProbeMs);
+    QElapsedTimer sinceTick;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        delay = std::max(delay, sinceTick.nsecsElapsed() / 1e6 - kProbeMs);
+        sinceTick.restart();
+    });
+    QTimer::singleShot(int(totalMs), &loop, &QEventLoop::quit);
+    sinceTick.start();
+    probe.start();
+    loop.exec();
+    return delay;
+}
+
 // Writes on the shared connection every 20 ms while a scan runs; the longest one in ms.
 double longestWriteDuringScan(ReminderScanner& scanner, const Database::Target& target,
                               const QDateTime& now) {
@@ -183,6 +203,10 @@ int main(int argc, char** argv) {
     }
     if (cCold < 0 || !cold.outcome.errors.isEmpty())
         return 1;
+    double scansMs = cold.ms;
+    for (double m : scanMs)
+        scansMs += m;
+    const double idle = idleDelay(scansMs);
     const double write = longestWriteDuringScan(scanner, target, now);
     // What a write could have waited for had the contacts been read in one select.
     int rows = 0;
@@ -204,14 +228,15 @@ int main(int argc, char** argv) {
         "ratio (medians): %.2fx (goal <= 1.5x)\n"
         "CPU time: scan (whole process) cold %.1f ms, median %.1f ms; C client cold %.1f ms, median %.1f ms: "
         "%.2fx\n"
-        "UI thread's largest delay during the scans: %.1f ms (goal < 100 ms)\n"
+        "UI thread's largest delay during the scans: %.1f ms (goal < 100 ms); with no scan, as long: %.1f "
+        "ms\n"
         "longest write on the shared connection during a scan: %.1f ms (the contacts in one select: %.1f "
         "ms)\n",
         contacts, 100 / kRemindEvery, visits, qPrintable(today.toString(Qt::ISODate)), birthdays,
         wantBirthdays, appointments, wantAppointments, int(cold.outcome.items.size()), cold.ms, openMs, kRuns,
         BenchData::median(scanMs), cCold, kRuns, BenchData::median(cMs), ratio, cold.cpuMs,
         BenchData::median(scanCpu), cColdCpu, BenchData::median(cCpus),
-        BenchData::median(scanCpu) / BenchData::median(cCpus), uiDelay, write, wholeTable);
+        BenchData::median(scanCpu) / BenchData::median(cCpus), uiDelay, idle, write, wholeTable);
     using namespace BenchResult;
     timed("scan", "reminder-scan", BenchData::median(scanMs), BenchData::median(cMs), cold.ms / cCold, ratio,
           1.5)
@@ -222,6 +247,7 @@ int main(int argc, char** argv) {
         .print();
     Line delay{"scan", "ui-delay-during-scan"};
     delay.program = ms(uiDelay);
+    delay.baseline = ms(idle) + "(idle)";
     delay.goal = "<100ms";
     delay.met = uiDelay < 100 ? "yes" : "no";
     delay.print();
