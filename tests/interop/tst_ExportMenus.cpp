@@ -16,6 +16,8 @@
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(Prompt::Answer)
@@ -48,6 +50,7 @@ private Q_SLOTS:
     void existingFileOnlyReplacedWhenConfirmed_data();
     void existingFileOnlyReplacedWhenConfirmed();
     void cancelledDialogWritesNothing();
+    void cancelledProgressWritesNothing();
     void calendar();
 
 private:
@@ -168,6 +171,28 @@ void tst_ExportMenus::cancelledDialogWritesNothing() {
     m_window->action(QStringLiteral("mnuExportICal"))->trigger();
     QVERIFY(m_prompt->texts().isEmpty());
     QCOMPARE(QDir(m_home->path()).entryList({QStringLiteral("*.ics")}, QDir::Files), QStringList());
+}
+
+void tst_ExportMenus::cancelledProgressWritesNothing() {
+    // 取消 on the progress dialog as soon as it exists: the export runs its events while it works.
+    QTimer cancel;
+    cancel.setInterval(0);
+    bool pressed = false;
+    connect(&cancel, &QTimer::timeout, [&] {
+        if (auto* p = m_window->findChild<QProgressDialog*>(QStringLiteral("frmExportProgress"))) {
+            p->cancel();
+            pressed = true;
+            cancel.stop();
+        }
+    });
+    cancel.start();
+    const QString path = m_home->file(QStringLiteral("取消.vcf"));
+    exportTo(QStringLiteral("mnuExportVCard"), path);
+    QVERIFY(pressed);
+    QCOMPARE(m_prompt->texts().last(), QStringLiteral("导出已取消，没有写入文件。"));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(QDir(m_home->path()).entryList({QStringLiteral("*tobrin-tmp*")}, QDir::Files | QDir::Hidden),
+             QStringList());
 }
 
 void tst_ExportMenus::calendar() {
