@@ -160,5 +160,9 @@ int main(int argc, char** argv) {
     BenchResult::timed("sort", "sort-by-name", realMedian, sortMedian, cold / sorts.front(),
                        realMedian / sortMedian, 1.5)
         .print();
+    // The same against the baseline's whole work: its keys are made once per row too.
+    BenchResult::timed("sort", "sort-by-name-keys-made", realMedian, wholeMedian, cold / whole.front(),
+                       realMedian / wholeMedian, 1.5)
+        .print();
     return 0;
 }
