@@ -101,13 +101,16 @@ mdiCompany::mdiCompany(QWidget* parent)
         w->setGeometry(x, y, width, height);
         x += width + 4;
     };
-    place(label1, 6, 60, 24);
+    // Nothing narrower than its text: the design widths grow with a larger font.
+    auto fit = [](QWidget* w, int width) { return std::max(width, w->sizeHint().width()); };
+    place(label1, 6, fit(label1, 60), 24);
     place(m_item, 6, itemWidth, 24);
-    place(label2, 6, 48, 24);
-    place(m_keyword, 6, 110, 24);
-    place(m_query, 5, 72, kButtonHeight);
+    place(label2, 6, fit(label2, 48), 24);
+    place(m_keyword, 6,
+          std::max(110, m_keyword->fontMetrics().horizontalAdvance(m_keyword->placeholderText()) + 16), 24);
+    place(m_query, 5, fit(m_query, 72), kButtonHeight);
     place(m_clear, 5, 24, kButtonHeight);
-    place(m_person, 5, kButtonWidth, kButtonHeight);
+    place(m_person, 5, fit(m_person, kButtonWidth), kButtonHeight);
     const int minWidth = std::max(kMinWidth, x + kEdge);
     setMinimumSize(minWidth, kMinHeight);
     m_grid->setGeometry(kEdge, kGridTop, minWidth - 2 * kEdge, 200);

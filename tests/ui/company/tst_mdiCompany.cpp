@@ -111,6 +111,8 @@ void TestMdiCompany::opensWithAllCompaniesAndFieldList() {
     for (const char* name : {"cboQueryItem", "Label2", "txtKeyword", "cmdQuery", "ExBtn1", "cmdPersonList"})
         QVERIFY2(need(&w, name)->geometry().right() < w.width(), name);
     QVERIFY(need(&w, "Label2")->x() >= cbo->geometry().right());
+    for (const char* name : {"Label1", "Label2", "cmdQuery", "cmdPersonList"})
+        QVERIFY2(need(&w, name)->width() >= need(&w, name)->sizeHint().width(), name);
     QVERIFY(prompt.records.isEmpty());
 }
 
