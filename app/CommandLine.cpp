@@ -148,6 +148,7 @@ int runImport(const Options& o, QTextStream& out, QTextStream& err) {
         return 2;
     }
     Interop::OpenOptions open;
+    open.cardsWhenPlanned = true; // nothing is shown before the plan
     if (o.values.contains(QStringLiteral("--encoding"))) {
         const auto e = Interop::encodingFromName(o.values.value(QStringLiteral("--encoding")));
         if (!e) {

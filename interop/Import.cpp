@@ -124,6 +124,11 @@ Source openBytes(const QByteArray& bytes, const QString& name, const OpenOptions
                 .arg(name);
         return s;
     case Format::VCard:
+        // A file that starts like a vCard has at least one card, read or reported as unreadable.
+        if (options.cardsWhenPlanned) {
+            s.cardsPending = true;
+            return s;
+        }
         s.cards = readVCard(bytes);
         s.error = s.cards.error;
         return s;
@@ -175,7 +180,7 @@ void rereadSheet(Source& source, const QString& sheet) {
 
 ReadResult rowsOf(const Source& source, const ColumnMapping& mapping) {
     if (source.format == Format::VCard)
-        return source.cards;
+        return source.cardsPending ? readVCard(source.bytes) : source.cards;
     return applyMapping(source.table, mapping);
 }
 
@@ -373,13 +378,25 @@ Plan makePlan(ReadResult rows, sqlite3* db) {
 }
 
 Plan makePlan(Source& source, const ColumnMapping& mapping, sqlite3* db) {
-    source.bytes.clear();
-    if (source.format == Format::VCard)
+    // Let go of the file now, unless its cards are still to be read from it.
+    QByteArray bytes = std::exchange(source.bytes, {});
+    if (!source.cardsPending)
+        bytes.clear();
+    if (source.format == Format::VCard && !source.cardsPending)
         return makePlan(std::exchange(source.cards, {}), db);
     Plan plan;
     Planner planner(plan, db);
     if (!planner.ok())
         return plan;
+    if (source.format == Format::VCard) {
+        source.cardsPending = false;
+        ReadResult rest;
+        readVCard(
+            bytes, [&](ImportRow&& row) { planner.add(std::move(row)); }, rest);
+        plan.problems += rest.problems;
+        planner.finish();
+        return plan;
+    }
     plan.contacts.reserve(source.table.rows.size());
     applyMapping(std::exchange(source.table, {}), mapping,
                  [&](ImportRow&& row) { planner.add(std::move(row)); });

@@ -27,17 +27,21 @@ struct Source {
     QString path;
     QByteArray bytes;
     Format format = Format::Unknown;
-    QString error;          // the file cannot be imported at all; the rest is unset
-    EncodingGuess encoding; // CSV: found from the bytes; ask the user when !sure
-    QStringList sheets;     // xlsx: the worksheets
-    QString sheet;          // xlsx: the one read
-    TextTable table;        // CSV and xlsx
-    ReadResult cards;       // vCard
+    QString error;             // the file cannot be imported at all; the rest is unset
+    EncodingGuess encoding;    // CSV: found from the bytes; ask the user when !sure
+    QStringList sheets;        // xlsx: the worksheets
+    QString sheet;             // xlsx: the one read
+    TextTable table;           // CSV and xlsx
+    ReadResult cards;          // vCard, unless left for makePlan (OpenOptions::cardsWhenPlanned)
+    bool cardsPending = false; // vCard: the cards are read by makePlan(Source&) one at a time
 };
 
 struct OpenOptions {
     Encoding encoding = Encoding::Auto; // CSV: as given instead of detected
     QString sheet;                      // xlsx: empty = 联系人 when the workbook has it, else the first
+    // vCard: the cards are left in the file and read one at a time as makePlan(Source&) plans
+    // them, so a large file never holds every card at once (the command line, which shows none).
+    bool cardsWhenPlanned = false;
 };
 Source openSource(const QString& path, const OpenOptions& options = {});
 // The same for bytes already read (`name` names them in messages).

@@ -680,6 +680,12 @@ bool looksLikeVCard(const QByteArray& bytes) {
 
 ReadResult readVCard(const QByteArray& bytes) {
     ReadResult result;
+    readVCard(
+        bytes, [&](ImportRow&& row) { result.rows.append(std::move(row)); }, result);
+    return result;
+}
+
+void readVCard(const QByteArray& bytes, const std::function<void(ImportRow&&)>& took, ReadResult& result) {
     const QByteArray data = withoutBom(bytes);
     QList<RawLine> card;
     int begin = 0; // line of the open card's BEGIN, 0 outside a card
@@ -716,7 +722,7 @@ ReadResult readVCard(const QByteArray& bytes) {
             if (const auto problem = reader.read(card))
                 result.problems.append({begin, *problem + QStringLiteral("，未导入")});
             else
-                result.rows.append(reader.takeRow());
+                took(reader.takeRow());
             begin = 0;
         } else {
             card.append({line, number});
@@ -730,7 +736,6 @@ ReadResult readVCard(const QByteArray& bytes) {
     flushStray();
     if (cards == 0)
         result.error = QStringLiteral("文件中没有 vCard 名片（BEGIN:VCARD … END:VCARD）。");
-    return result;
 }
 
 QByteArray foldLine(const QByteArray& line) {

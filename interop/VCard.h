@@ -11,6 +11,7 @@
 #include "interop/ImportRow.h"
 
 #include <QByteArray>
+#include <functional>
 
 namespace Interop {
 
@@ -21,6 +22,9 @@ bool looksLikeVCard(const QByteArray& bytes);
 // not a property, an unknown character set, no name) is left out with its line and reason; the
 // others are read. `error` is set only when the bytes hold no card at all.
 ReadResult readVCard(const QByteArray& bytes);
+// The same one card at a time: `took` gets each card as it is read, `result` the problems and the
+// error (its rows stay as they were).
+void readVCard(const QByteArray& bytes, const std::function<void(ImportRow&&)>& took, ReadResult& result);
 
 // One card, vCard 4.0: UTF-8, CRLF line ends, lines folded at 75 octets, values escaped. The UID
 // is made from the key when the record has one.

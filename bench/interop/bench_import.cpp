@@ -86,9 +86,11 @@ bool freshHome(QTemporaryDir& dir) {
 double program(const QString& file, int expected, QString* steps = nullptr) {
     QElapsedTimer t;
     t.start();
-    Interop::Source s = Interop::openSource(file);
+    // As the command line does it: the cards read and the file let go of as its rows are planned.
+    Interop::OpenOptions open;
+    open.cardsWhenPlanned = true;
+    Interop::Source s = Interop::openSource(file, open);
     const double read = t.nsecsElapsed() / 1e6;
-    // As the command line does it: the file let go of as its rows are planned.
     const Interop::Plan plan = Interop::makePlan(s, Interop::guessMapping(s.table.header));
     const double planned = t.nsecsElapsed() / 1e6;
     const Interop::Outcome o = Interop::applyPlan(plan, file, s.format);

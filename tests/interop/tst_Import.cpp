@@ -167,6 +167,52 @@ private slots:
         QCOMPARE(p.contacts[0].contact().companyName()->size(), 80);
     }
 
+    // Cards read one at a time as they are planned give the plan of cards read up front: the same
+    // rows, companies, duplicates and notes, the unreadable cards among them in line order.
+    void cardsReadWhilePlanning() {
+        TempHome home;
+        QVERIFY(home.ok());
+        db::addCompany(QStringLiteral("华东贸易"));
+        addContact(QStringLiteral("张伟"), QStringLiteral("13800138000"));
+        const QByteArray cards = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:张伟\r\nTEL;TYPE=CELL:13800138000\r\n"
+                                 "ORG:华东贸易\r\nEND:VCARD\r\n"
+                                 "BEGIN:VCARD\r\nVERSION:3.0\r\nTITLE:没有姓名\r\nEND:VCARD\r\n"
+                                 "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:李娜\r\nORG:新公司\r\nBDAY:--0315\r\n"
+                                 "END:VCARD\r\n"
+                                 "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:王芳\r\nORG:新公司\r\n";
+        Source upFront = openBytes(cards, QStringLiteral("a.vcf"));
+        OpenOptions later;
+        later.cardsWhenPlanned = true;
+        Source streamed = openBytes(cards, QStringLiteral("a.vcf"), later);
+        QVERIFY(streamed.error.isEmpty());
+        QVERIFY(streamed.cards.rows.isEmpty());
+        QVERIFY(streamed.cardsPending);
+        QCOMPARE(rowsOf(streamed, {}).rows.size(), upFront.cards.rows.size());
+
+        const Plan a = makePlan(upFront, {}), b = makePlan(streamed, {});
+        QVERIFY(streamed.bytes.isEmpty());
+        QCOMPARE(b.contacts.size(), 2);
+        QCOMPARE(b.contacts.size(), a.contacts.size());
+        for (int i = 0; i < a.contacts.size(); ++i) {
+            QCOMPARE(b.contacts[i].line, a.contacts[i].line);
+            QVERIFY(b.contacts[i].contact() == a.contacts[i].contact());
+            QCOMPARE(b.contacts[i].duplicateOf, a.contacts[i].duplicateOf);
+            QCOMPARE(b.contacts[i].newCompany, a.contacts[i].newCompany);
+        }
+        QVERIFY(b.contacts[0].duplicateOf != 0);
+        QCOMPARE(b.matchedCompanies, QStringList{"华东贸易"});
+        QCOMPARE(b.newCompanies, QStringList{"新公司"});
+        QCOMPARE(b.notes, a.notes);
+        QCOMPARE(b.notes.size(), 1);
+        QCOMPARE(b.problems.size(), 2);
+        QCOMPARE(b.problems.size(), a.problems.size());
+        for (int i = 0; i < a.problems.size(); ++i) {
+            QCOMPARE(b.problems[i].line, a.problems[i].line);
+            QCOMPARE(b.problems[i].reason, a.problems[i].reason);
+        }
+        QVERIFY(b.problems[0].line < b.problems[1].line);
+    }
+
     // A write refused by the engine halfway through: nothing of the import stays.
     void failingWriteWritesNothing() {
         TempHome home;
