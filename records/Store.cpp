@@ -5,6 +5,8 @@
 #include "core/modDBCommand.h"
 #include "records/Notifier.h"
 
+#include <QStringEncoder>
+
 namespace Records::detail {
 namespace {
 const QString kError = QStringLiteral("查询错误: ");
@@ -32,7 +34,15 @@ bool bindText(sqlite3_stmt* st, int index, const Text& v, Kind kind) {
         if (ok)
             return sqlite3_bind_int64(st, index, n) == SQLITE_OK;
     }
-    return SqlCipher::bind(st, index, QVariant(*v));
+    // Straight to UTF-8 in a buffer kept between calls: a batch binds every column of every row.
+    thread_local QByteArray utf8;
+    static thread_local QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const qsizetype need = encoder.requiredSpace(v->size());
+    if (utf8.size() < need)
+        utf8.resize(need);
+    char* end = encoder.appendToBuffer(utf8.data(), *v);
+    return sqlite3_bind_text(st, index, utf8.constData(), int(end - utf8.constData()), SQLITE_TRANSIENT) ==
+           SQLITE_OK;
 }
 
 Text columnText(sqlite3_stmt* st, int i) {
@@ -173,8 +183,7 @@ bool StoreBase::apply(sqlite3* db, Op op, Record& r, QString* message, bool* gon
     SqlCipher::Statement own;
     SqlCipher::Statement& st = cached ? *cached : own;
     if (st) {
-        sqlite3_reset(st.get());
-        sqlite3_clear_bindings(st.get());
+        sqlite3_reset(st.get()); // every parameter is bound again below
     } else {
         QString e;
         st = SqlCipher::prepare(db, statementFor(op), &e);
