@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <cstring>
 #include <utility>
 
@@ -225,16 +226,25 @@ int Plan::toWrite() const {
 
 namespace {
 
-// Packed: per column a 4-byte length (-1 for Null) and the UTF-8 text.
+// Packed: per column a 4-byte length (-1 for Null) and the UTF-8 text, made in one scratch buffer
+// and copied out at its exact size.
 QByteArray pack(const Records::ContactRecord& c) {
-    QByteArray out;
+    thread_local QByteArray scratch;
+    static thread_local QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    qsizetype need = 0;
+    for (const Records::Text& v : c.values())
+        need += qsizetype(sizeof(qint32)) + (v ? encoder.requiredSpace(v->size()) : 0);
+    if (scratch.size() < need)
+        scratch.resize(need);
+    char* p = scratch.data();
     for (const Records::Text& v : c.values()) {
-        const QByteArray utf8 = v ? v->toUtf8() : QByteArray();
-        const qint32 n = v ? qint32(utf8.size()) : -1;
-        out.append(reinterpret_cast<const char*>(&n), sizeof n);
-        out.append(utf8);
+        char* text = p + sizeof(qint32);
+        char* end = v ? encoder.appendToBuffer(text, *v) : text;
+        const qint32 n = v ? qint32(end - text) : -1;
+        std::memcpy(p, &n, sizeof n);
+        p = end;
     }
-    return out;
+    return QByteArray(scratch.constData(), p - scratch.constData());
 }
 
 // Plans rows one at a time against what the database holds.

@@ -28,7 +28,7 @@ std::optional<Problem> ContactRecord::check(Record& r) {
     }
     if (!detail::isBlank(r.value(17))) {
         const QString id = r.value(17)->trimmed();
-        if (!NumberText::toLong(id))
+        if (!detail::isStoredNumber(id) && !NumberText::toLong(id))
             return Problem{cols[17],
                            QStringLiteral("所属单位的编号“%1”不是数字，请重新选择所属单位。").arg(id)};
     }

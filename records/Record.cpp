@@ -64,6 +64,26 @@ bool wellFormed(const QString& s) {
 }
 } // namespace
 
+bool isStoredNumber(const QString& text) {
+    // Nine digits at most always fit the stored 32-bit number.
+    const qsizetype n = text.size();
+    if (n == 0 || n > 9 || (n > 1 && text[0] == u'0'))
+        return false;
+    for (QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+bool isStoredDate(const QString& text) {
+    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
+        return false;
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < u'0' || text[i] > u'9')
+            return false;
+    return DateText::parse(text).has_value();
+}
+
 std::optional<Problem> normalize(Record& r) {
     const Table& t = r.table();
     for (int i = 0; i < t.columns.size(); ++i) {
@@ -75,8 +95,11 @@ std::optional<Problem> normalize(Record& r) {
                            QStringLiteral("“%1”中有无法保存的字符，请删除后再保存。").arg(t.columns[i])};
         QString text = v->trimmed();
         if (t.kinds[i] == Kind::Date) {
+            // Most dates arrive as stored already (the rows of a checked import are checked again).
             if (text.isEmpty()) {
                 v.reset();
+            } else if (isStoredDate(text)) {
+                v = text;
             } else if (const auto d = DateText::parse(text)) {
                 v = DateText::format(*d);
             } else {
@@ -86,6 +109,8 @@ std::optional<Problem> normalize(Record& r) {
         } else if (t.kinds[i] == Kind::Long) {
             if (text.isEmpty()) {
                 v.reset();
+            } else if (isStoredNumber(text)) {
+                v = text;
             } else if (const auto n = NumberText::toLong(text)) {
                 v = QString::number(*n);
             } else {

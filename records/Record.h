@@ -62,6 +62,10 @@ Table fromSchema(const QString& name);
 // become Null. A text that cannot be stored as it is (a lone surrogate) is refused.
 std::optional<Problem> normalize(Record& r);
 bool isBlank(const Text& t);
+// Already in the stored form: digits without a leading zero that fit the stored number; a valid
+// yyyy-MM-dd date.
+bool isStoredNumber(const QString& text);
+bool isStoredDate(const QString& text);
 } // namespace detail
 
 } // namespace Records

@@ -79,6 +79,13 @@ void TestRecordChecks::refused_data() {
     QTest::newRow("contact company number too big")
         << "联系人" << QStringList{"企业编号=99999999999"} << "企业编号"
         << QStringLiteral("所属单位的编号“99999999999”不是数字，请重新选择所属单位。");
+    QTest::newRow("contact company number past 32 bits")
+        << "联系人" << QStringList{"企业编号=2147483648"} << "企业编号"
+        << QStringLiteral("所属单位的编号“2147483648”不是数字，请重新选择所属单位。");
+    QTest::newRow("contact birthday no leap day")
+        << "联系人" << QStringList{"生日=2023-02-29"} << "生日"
+        << QStringLiteral(
+               "生日“2023-02-29”不是一个有效的日期，请按 yyyy-MM-dd 填写（例如 1990-02-28），或者清空它。");
     QTest::newRow("contact name before birthday")
         << "联系人" << QStringList{"姓名=", "生日=x"} << "姓名" << QStringLiteral("请填写姓名后再保存！");
 
@@ -155,6 +162,16 @@ void TestRecordChecks::accepted_data() {
                                                     << "<null>";
     QTest::newRow("contact company number") << "联系人" << QStringList{"企业编号= 007 "} << "企业编号"
                                             << "7";
+    QTest::newRow("contact company number zero") << "联系人" << QStringList{"企业编号=0"} << "企业编号"
+                                                 << "0";
+    QTest::newRow("contact company number nine digits")
+        << "联系人" << QStringList{"企业编号=999999999"} << "企业编号"
+        << "999999999";
+    QTest::newRow("contact company number ten digits zero first")
+        << "联系人" << QStringList{"企业编号=0000000012"} << "企业编号"
+        << "12";
+    QTest::newRow("contact birthday stored form") << "联系人" << QStringList{"生日=2024-02-29"} << "生日"
+                                                  << "2024-02-29";
     QTest::newRow("contact company number empty is null")
         << "联系人" << QStringList{"企业编号="} << "企业编号"
         << "<null>";
