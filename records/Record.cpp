@@ -87,39 +87,45 @@ bool isStoredDate(const QString& text) {
 std::optional<Problem> normalize(Record& r) {
     const Table& t = r.table();
     for (int i = 0; i < t.columns.size(); ++i) {
-        Text v = r.value(i);
+        const Text& v = r.value(i);
         if (!v)
             continue;
         if (!wellFormed(*v))
             return Problem{t.columns[i],
                            QStringLiteral("“%1”中有无法保存的字符，请删除后再保存。").arg(t.columns[i])};
-        QString text = v->trimmed();
+        // A text with nothing to trim stays as it is, without a copy.
+        const bool trimmed = v->isEmpty() || (!v->front().isSpace() && !v->back().isSpace());
+        if (t.kinds[i] == Kind::Text) {
+            if (!trimmed)
+                r.setValue(i, v->trimmed());
+            continue;
+        }
+        const QString text = trimmed ? *v : v->trimmed();
         if (t.kinds[i] == Kind::Date) {
             // Most dates arrive as stored already (the rows of a checked import are checked again).
             if (text.isEmpty()) {
-                v.reset();
+                r.setValue(i, std::nullopt);
             } else if (isStoredDate(text)) {
-                v = text;
+                if (!trimmed)
+                    r.setValue(i, text);
             } else if (const auto d = DateText::parse(text)) {
-                v = DateText::format(*d);
+                r.setValue(i, DateText::format(*d));
             } else {
                 return Problem{t.columns[i],
                                QStringLiteral("“%1”不是有效的日期，请按 yyyy-MM-dd 填写。").arg(text)};
             }
-        } else if (t.kinds[i] == Kind::Long) {
+        } else {
             if (text.isEmpty()) {
-                v.reset();
+                r.setValue(i, std::nullopt);
             } else if (isStoredNumber(text)) {
-                v = text;
+                if (!trimmed)
+                    r.setValue(i, text);
             } else if (const auto n = NumberText::toLong(text)) {
-                v = QString::number(*n);
+                r.setValue(i, QString::number(*n));
             } else {
                 return Problem{t.columns[i], QStringLiteral("“%1”不是数字。").arg(text)};
             }
-        } else {
-            v = text;
         }
-        r.setValue(i, v);
     }
     return std::nullopt;
 }
