@@ -293,11 +293,12 @@ public:
                 }
             }
         }
+        // No keys to make where the file has no contacts to match (an import into a new file).
         const QString name = c.name().value_or(QString());
         std::pair<qint64, QString> dup{0, {}};
-        if (c.mobile() && !c.mobile()->isEmpty())
+        if (!m_byMobile.isEmpty() && c.mobile() && !c.mobile()->isEmpty())
             dup = m_byMobile.value(key(name, *c.mobile()));
-        if (!dup.first && c.email() && !c.email()->isEmpty())
+        if (!dup.first && !m_byMail.isEmpty() && c.email() && !c.email()->isEmpty())
             dup = m_byMail.value(key(name, c.email()->toLower()));
         pc.duplicateOf = dup.first;
         pc.duplicateName = dup.second;

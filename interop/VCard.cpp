@@ -166,21 +166,19 @@ QByteArray decodeQuotedPrintable(View in) {
 
 // Splits at the separator where it is not escaped with a backslash; the parts keep their escapes.
 QStringList splitUnescaped(const QString& s, QChar sep) {
+    // Each part is the text between separators as written, its escapes still in it.
     QStringList parts;
-    QString cur;
+    qsizetype start = 0;
     for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar c = s.at(i);
         if (c == u'\\' && i + 1 < s.size()) {
-            cur += c;
-            cur += s.at(++i);
+            ++i;
         } else if (c == sep) {
-            parts << cur;
-            cur.clear();
-        } else {
-            cur += c;
+            parts << s.sliced(start, i - start);
+            start = i + 1;
         }
     }
-    parts << cur;
+    parts << s.sliced(start);
     return parts;
 }
 
