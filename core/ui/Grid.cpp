@@ -91,11 +91,21 @@ struct Keyed {
 };
 } // namespace
 
-std::vector<int> GridModel::sortedOrder(const RowStore& rows, int col, Qt::SortOrder order) {
-    const int n = rows.rowCount();
+struct GridModel::SortKeys {
+    int col = -1;
     std::vector<unsigned char> bytes;
+    std::vector<Keyed> keyed;
+};
+
+namespace {
+std::shared_ptr<GridModel::SortKeys> makeKeys(const RowStore& rows, int col) {
+    auto keys = std::make_shared<GridModel::SortKeys>();
+    keys->col = col;
+    std::vector<unsigned char>& bytes = keys->bytes;
+    std::vector<Keyed>& keyed = keys->keyed;
+    const int n = rows.rowCount();
     bytes.reserve(std::size_t(n) * 32);
-    std::vector<Keyed> keyed(static_cast<std::size_t>(n));
+    keyed.resize(static_cast<std::size_t>(n));
     TextKeys text;
     const bool dates = rows.kind(col) == RowStore::Kind::Date;
     for (int r = 0; r < n; ++r) {
@@ -153,7 +163,14 @@ std::vector<int> GridModel::sortedOrder(const RowStore& rows, int col, Qt::SortO
             p = (p << 8) | b;
         k.prefix = p;
     }
-    const unsigned char* base = bytes.data();
+    return keys;
+}
+
+// The stored rows in key order; the keys themselves stay as they were made.
+std::vector<int> orderOf(const GridModel::SortKeys& keys, Qt::SortOrder order) {
+    std::vector<Keyed> keyed = keys.keyed;
+    const int n = int(keyed.size());
+    const unsigned char* base = keys.bytes.data();
     // <0, 0, >0 as key a sorts before, with or after key b.
     auto compare = [base](const Keyed& a, const Keyed& b) {
         if (a.prefix != b.prefix)
@@ -179,6 +196,11 @@ std::vector<int> GridModel::sortedOrder(const RowStore& rows, int col, Qt::SortO
         out[std::size_t(i)] = keyed[std::size_t(i)].row;
     return out;
 }
+} // namespace
+
+std::vector<int> GridModel::sortedOrder(const RowStore& rows, int col, Qt::SortOrder order) {
+    return orderOf(*makeKeys(rows, col), order);
+}
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid())
@@ -198,8 +220,11 @@ QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const {
 void GridModel::applySort() {
     m_order.clear();
     const int col = sortColumn();
-    if (col >= 0 && m_rows && col < m_rows->columnCount() && m_rows->rowCount() > 1)
-        m_order = sortedOrder(*m_rows, col, m_sortOrder);
+    if (col >= 0 && m_rows && col < m_rows->columnCount() && m_rows->rowCount() > 1) {
+        if (!m_keys || m_keys->col != col)
+            m_keys = makeKeys(*m_rows, col);
+        m_order = orderOf(*m_keys, m_sortOrder);
+    }
 }
 
 void GridModel::sort(int column, Qt::SortOrder order) {
@@ -229,6 +254,7 @@ void GridModel::reset(const QStringList& header, std::shared_ptr<const RowStore>
     beginResetModel();
     m_header = header;
     m_rows = std::move(rows);
+    m_keys.reset(); // new rows (perhaps in the old rows' memory)
     applySort();
     endResetModel();
 }
@@ -237,6 +263,7 @@ std::shared_ptr<const RowStore> GridModel::take() {
     beginResetModel();
     m_header.clear();
     m_order.clear();
+    m_keys.reset();
     auto rows = std::move(m_rows); // leaves m_rows empty
     endResetModel();
     return rows;

@@ -39,6 +39,10 @@ public:
     // cells keep their stored order. Each cell's key is made once, not per comparison.
     static std::vector<int> sortedOrder(const RowStore& rows, int col, Qt::SortOrder order);
 
+    // The keys of one column's cells, made once and kept while the rows stay: clicking the same
+    // header again (the other direction) only sorts.
+    struct SortKeys;
+
 private:
     int stored(int r) const { return m_order.empty() ? r : m_order[std::size_t(r)]; }
     void applySort();
@@ -48,7 +52,8 @@ private:
     // i while unsorted).
     std::shared_ptr<const RowStore> m_rows;
     std::vector<int> m_order;
-    QString m_sortName; // kept by name: a reload may bring other columns
+    std::shared_ptr<SortKeys> m_keys; // of the rows shown, for column m_keys->col
+    QString m_sortName;               // kept by name: a reload may bring other columns
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
 
