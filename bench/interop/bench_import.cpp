@@ -82,7 +82,8 @@ bool freshHome(QTemporaryDir& dir) {
     return true;
 }
 
-// The real path, from the file name to the report; the time of each step goes to `steps`.
+// The real path, from the file name to the report; the time of each step goes to `steps` (a vCard
+// file's cards are parsed as they are planned, so their reading counts in the plan step).
 double program(const QString& file, int expected, QString* steps = nullptr) {
     QElapsedTimer t;
     t.start();
