@@ -52,10 +52,6 @@ int formLimit(int column) {
     }
 }
 
-QString stripBom(const QByteArray& b) {
-    return QString::fromUtf8(b.startsWith("\xEF\xBB\xBF") ? b.mid(3) : b);
-}
-
 bool looksLikeText(const QByteArray& bytes) {
     // NUL bytes and most control characters do not occur in CSV text.
     const qsizetype n = qMin<qsizetype>(bytes.size(), 65536);
