@@ -12,6 +12,7 @@
 #include "records/CompanyRecord.h"
 #include "records/ConfirmDelete.h"
 #include "records/Initials.h"
+#include "records/WriteWatch.h"
 #include "ui/company/frmCompanyForm.h"
 
 #include <QComboBox>
@@ -146,23 +147,8 @@ mdiCompany::mdiCompany(QWidget* parent)
         if (table == Records::CompanyRecord::definition().name)
             refresh();
     });
-    connect(Records::notifier(), &Records::Notifier::rowsWritten, this,
-            [this](const QString& table, qint64 key) {
-                if (table != Records::CompanyRecord::definition().name)
-                    return;
-                if (m_acting) {
-                    m_written = key;
-                    return;
-                }
-                // A batch announces many writes at once: one reload after them is enough.
-                if (!m_refreshQueued) {
-                    m_refreshQueued = true;
-                    QTimer::singleShot(0, this, [this] {
-                        m_refreshQueued = false;
-                        refresh();
-                    });
-                }
-            });
+    m_writes = new Records::WriteWatch(
+        Records::CompanyRecord::definition().name, [this] { refresh(); }, this);
     loadFieldNames();
     updateHookButtons();
     layoutControls();
@@ -284,12 +270,11 @@ void mdiCompany::query() {
 
 void mdiCompany::addCompany() {
     frmAddCompany dialog(this);
-    m_acting = true;
-    m_written = 0;
+    m_writes->begin();
     Prompt::exec(dialog);
-    m_acting = false;
+    const qint64 written = m_writes->end();
     // The search stays; the new company is listed and current.
-    reload(m_written, true, m_grid->Row());
+    reload(written, true, m_grid->Row());
 }
 
 void mdiCompany::editCompany() {
@@ -305,9 +290,9 @@ void mdiCompany::editCompany() {
         cells << m_grid->TextMatrix(row, c);
     frmEditCompany dialog(this);
     dialog.fill(cells);
-    m_acting = true;
+    m_writes->begin();
     Prompt::exec(dialog);
-    m_acting = false;
+    m_writes->end();
     reload(number.toLongLong(), true, row);
 }
 
@@ -320,11 +305,11 @@ void mdiCompany::deleteCompany() {
     // The row below takes the selection (the one above when the last row goes).
     const int next = row + 1 < m_grid->Rows() ? row + 1 : row - 1;
     const qint64 nextId = next > 0 ? m_grid->TextMatrix(next, 0).toLongLong() : 0;
-    m_acting = true;
+    m_writes->begin();
     const auto status =
         Records::confirmAndDelete(QStringLiteral("你确定要删除企业 ") + name + QStringLiteral(" 的信息吗？"),
                                   [id] { return Records::CompanyStore().remove(id); });
-    m_acting = false;
+    m_writes->end();
     if (!status)
         return;
     reload(nextId, false, row);

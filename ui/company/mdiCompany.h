@@ -5,6 +5,9 @@
 #include <functional>
 
 class Grid;
+namespace Records {
+class WriteWatch;
+}
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -72,7 +75,5 @@ private:
     // The search shown (a " where …" condition, empty for all rows), kept across reloads.
     QString m_condition;
     // While the window's own dialog writes, it reloads afterwards itself; the key written.
-    bool m_acting = false;
-    qint64 m_written = 0;
-    bool m_refreshQueued = false;
+    Records::WriteWatch* m_writes = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "records/ConfirmDelete.h"
 #include "records/ContactRecord.h"
 #include "records/Initials.h"
+#include "records/WriteWatch.h"
 #include "ui/company/mdiCompany.h"
 #include "ui/contact/frmAddLinkMan.h"
 #include "ui/contact/frmEditLinkMan.h"
@@ -127,23 +128,8 @@ mdiLinkMan::mdiLinkMan(QWidget* parent) : QWidget(parent), m_grid(new Grid(this)
         if (table == Records::ContactRecord::definition().name)
             refresh();
     });
-    connect(Records::notifier(), &Records::Notifier::rowsWritten, this,
-            [this](const QString& table, qint64 key) {
-                if (table != Records::ContactRecord::definition().name)
-                    return;
-                if (m_acting) {
-                    m_written = key;
-                    return;
-                }
-                // A batch announces many writes at once: one reload after them is enough.
-                if (!m_refreshQueued) {
-                    m_refreshQueued = true;
-                    QTimer::singleShot(0, this, [this] {
-                        m_refreshQueued = false;
-                        refresh();
-                    });
-                }
-            });
+    m_writes = new Records::WriteWatch(
+        Records::ContactRecord::definition().name, [this] { refresh(); }, this);
     QString message;
     auto rs = ExecuteSql(QStringLiteral("select * from [联系人] where [联系人编号]=0"), message);
     if (IsSqlError(message) || !rs) {
@@ -266,12 +252,11 @@ void mdiLinkMan::query() {
 
 void mdiLinkMan::add() {
     frmAddLinkMan form(this);
-    m_acting = true;
-    m_written = 0;
+    m_writes->begin();
     Prompt::exec(form);
-    m_acting = false;
+    const qint64 written = m_writes->end();
     // The search stays; the new contact is listed and current.
-    reloadKeeping(m_written, true, m_grid->Row());
+    reloadKeeping(written, true, m_grid->Row());
 }
 
 void mdiLinkMan::edit() {
@@ -288,9 +273,9 @@ void mdiLinkMan::edit() {
     for (int col = 0; col < m_grid->Cols(); ++col)
         cells << m_grid->TextMatrix(row, col);
     form.FillFromRow(cells);
-    m_acting = true;
+    m_writes->begin();
     Prompt::exec(form);
-    m_acting = false;
+    m_writes->end();
     reloadKeeping(id, true, row);
 }
 
@@ -306,12 +291,12 @@ void mdiLinkMan::remove() {
     const int next = row + 1 < m_grid->Rows() ? row + 1 : row - 1;
     const qint64 nextId = next > 0 ? m_grid->TextMatrix(next, 0).toLongLong() : 0;
     // A contact someone else deleted meanwhile is simply gone from the reloaded list.
-    m_acting = true;
+    m_writes->begin();
     const auto status = Records::confirmAndDelete(
         QStringLiteral("你确定要删除联系人 ") + m_grid->TextMatrix(row, kColName) +
             QStringLiteral(" 的信息吗？"),
         [id] { return Records::ContactStore().remove(id); }, Records::GoneReport::Silent);
-    m_acting = false;
+    m_writes->end();
     if (!status)
         return;
     reloadKeeping(nextId, false, row);

@@ -4,6 +4,9 @@
 #include <functional>
 
 class Grid;
+namespace Records {
+class WriteWatch;
+}
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -57,7 +60,5 @@ private:
     // The search shown (" where …", empty for all rows), kept across reloads.
     QString m_condition;
     // While the window's own dialog writes, it reloads afterwards itself; the key written.
-    bool m_acting = false;
-    qint64 m_written = 0;
-    bool m_refreshQueued = false;
+    Records::WriteWatch* m_writes = nullptr;
 };

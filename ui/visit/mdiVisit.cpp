@@ -14,6 +14,7 @@
 #include "records/ConfirmDelete.h"
 #include "records/Notifier.h"
 #include "records/VisitRecord.h"
+#include "records/WriteWatch.h"
 #include "ui/visit/VisitQuery.h"
 #include "ui/visit/VisitWidgets.h"
 #include "ui/visit/frmAddVisit.h"
@@ -159,23 +160,8 @@ mdiVisit::mdiVisit(QWidget* parent) : QWidget(parent) {
     connect(Maintenance::notifier(), &Maintenance::Notifier::databaseReplaced, this,
             [this] { load(QString()); });
     // Another window wrote visits (an add from the menu or a company, an import): show them.
-    connect(Records::notifier(), &Records::Notifier::rowsWritten, this,
-            [this](const QString& table, qint64 key) {
-                if (table != Records::VisitRecord::definition().name)
-                    return;
-                if (m_acting) {
-                    m_written = key;
-                    return;
-                }
-                // A batch announces many writes at once: one reload after them is enough.
-                if (!m_refreshQueued) {
-                    m_refreshQueued = true;
-                    QTimer::singleShot(0, this, [this] {
-                        m_refreshQueued = false;
-                        refresh();
-                    });
-                }
-            });
+    m_writes = new Records::WriteWatch(
+        Records::VisitRecord::definition().name, [this] { refresh(); }, this);
     SqlMessage.clear();
     SqlText = QStringLiteral("select * from [拜访] where [ID]=0");
     auto rs = ExecuteSql(SqlText, SqlMessage);
@@ -306,13 +292,12 @@ void mdiVisit::query() {
 
 void mdiVisit::addVisit() {
     frmAddVisit form(this);
-    m_acting = true;
-    m_written = 0;
+    m_writes->begin();
     Prompt::exec(form);
-    m_acting = false;
+    const qint64 written = m_writes->end();
     // The search stays; a new visit is listed and current.
-    if (m_written > 0)
-        reloadKeeping(m_written, true, grdVisitList->Row());
+    if (written > 0)
+        reloadKeeping(written, true, grdVisitList->Row());
 }
 
 void mdiVisit::editVisit() {
@@ -325,9 +310,9 @@ void mdiVisit::editVisit() {
     for (int c = 1; c <= 16; ++c)
         cells << grdVisitList->TextMatrix(row, c);
     form.setColumns(cells);
-    m_acting = true;
+    m_writes->begin();
     Prompt::exec(form);
-    m_acting = false;
+    m_writes->end();
     reloadKeeping(SelectedId, true, row);
 }
 
@@ -340,11 +325,11 @@ void mdiVisit::deleteVisit() {
     // The row below takes the selection (the one above when the last row goes).
     const int next = row + 1 < grdVisitList->Rows() ? row + 1 : row - 1;
     const qint64 nextId = next > 0 ? grdVisitList->TextMatrix(next, 0).toLongLong() : 0;
-    m_acting = true;
+    m_writes->begin();
     const auto status = Records::confirmAndDelete(QStringLiteral("你确定要删除编号为 ") + number +
                                                       QStringLiteral(" 的日程信息吗？"),
                                                   [id] { return Records::VisitStore().remove(id); });
-    m_acting = false;
+    m_writes->end();
     // A failed delete leaves the list as it is, with the row still selected.
     if (!status || *status == Records::DeleteStatus::Failed)
         return;

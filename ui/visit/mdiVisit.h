@@ -5,6 +5,9 @@
 #include <QWidget>
 
 class Grid;
+namespace Records {
+class WriteWatch;
+}
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -47,7 +50,5 @@ private:
     // The search shown, without the date range; kept across reloads.
     QString m_filter;
     // While the window's own dialog writes, it reloads afterwards itself; the key written.
-    bool m_acting = false;
-    qint64 m_written = 0;
-    bool m_refreshQueued = false;
+    Records::WriteWatch* m_writes = nullptr;
 };
