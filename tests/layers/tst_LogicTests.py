@@ -9,20 +9,18 @@ Exit status 0 when none reaches Qt Widgets, 1 with one line per program that doe
 graph does not hold.
 """
 import argparse
-import importlib.util
+import runpy
 import sys
 import tempfile
 from pathlib import Path
+from types import SimpleNamespace
 
 SUPPORT = "tobrin_test_support"
 
 
 def load(script):
     """scripts/check-layers.py as a module: the graph is read and searched the same way."""
-    spec = importlib.util.spec_from_file_location("check_layers", script)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    return SimpleNamespace(**runpy.run_path(script, run_name="check_layers"))
 
 
 def main(argv):
