@@ -1,5 +1,7 @@
 #pragma once
 // A program folder with a fresh Tobrin.dat holding many contacts, for the benchmarks.
+#include "tests/support/ProcessMemory.h"
+
 #include <QDate>
 #include <QString>
 #include <QVector>
@@ -20,12 +22,10 @@ bool addVisits(int visits, const QDate& around);
 // million, "--million" too).
 int rowsFromArgs(int argc, char** argv, int fallback);
 
-// The process's resident memory and its peak since start or the last resetPeak(), in bytes
-// (/proc/self/status VmRSS, VmHWM); -1 when it cannot be read.
-qint64 residentBytes();
-qint64 peakResidentBytes();
-// Starts a new peak from the current resident size; false when the kernel refuses.
-bool resetPeak();
+// The process's resident memory, its peak and a new peak (tests/support).
+using ProcessMemory::peakResidentBytes;
+using ProcessMemory::resetPeak;
+using ProcessMemory::residentBytes;
 
 double median(QVector<double> values);
 // CPU time of the calling thread, in milliseconds: beside the wall clock, it shows how much of a

@@ -11,6 +11,7 @@
 #include "export/ui/ExportMenu.h"
 #include "export/ui/frmToExcel.h"
 #include "tests/support/BulkRows.h"
+#include "tests/support/ProcessMemory.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/gui/FakePrompt.h"
 #include "tests/support/gui/Gui.h"
@@ -42,24 +43,6 @@ constexpr int kRemindEvery = 10;
 constexpr qint64 kMiB = 1024 * 1024;
 constexpr qint64 kListBound = 600 * kMiB;   // the whole process with the list of a million open
 constexpr qint64 kExportBound = 100 * kMiB; // what an export may add to it
-
-// VmRSS or VmHWM of this process in bytes; -1 when unreadable.
-qint64 status(const char* field) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
-}
-
-// Starts a new peak (VmHWM) from the current resident size.
-bool resetPeak() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1 && f.flush();
-}
 
 QString mb(qint64 bytes) {
     return QString::number(double(bytes) / kMiB, 'f', 1) + QStringLiteral(" MB");
@@ -103,7 +86,8 @@ private:
 void tst_Scale::initTestCase() {
     if (qEnvironmentVariable("TOBRIN_SCALE_TESTS") != QLatin1String("1"))
         QSKIP("a million contacts take a minute or more: set TOBRIN_SCALE_TESTS=1 to run the scale test");
-    QVERIFY2(status("VmHWM") > 0 && resetPeak(), "needs /proc/self/status and /proc/self/clear_refs");
+    QVERIFY2(ProcessMemory::peakResidentBytes() > 0 && ProcessMemory::resetPeak(),
+             "needs /proc/self/status and /proc/self/clear_refs");
     AppSettings = AppSettingsRecord();
     GridFillEnabled = true;
     m_home = std::make_unique<TempHome>();
@@ -133,7 +117,7 @@ void tst_Scale::cleanupTestCase() {
 
 void tst_Scale::listOpensWithinMemory() {
     FakePrompt prompt;
-    QVERIFY(resetPeak());
+    QVERIFY(ProcessMemory::resetPeak());
     mdiTobrin::instance()->action(QStringLiteral("mnuLinkmanList"))->trigger();
     QCoreApplication::processEvents(); // painted
     mdiLinkMan* list = mdiTobrin::instance()->child<mdiLinkMan>();
@@ -141,9 +125,9 @@ void tst_Scale::listOpensWithinMemory() {
     QCOMPARE(list->grid()->Rows(), kContacts + 1);
     QCOMPARE(gui::column(*list->grid(), 1).value(kContacts - 1),
              QStringLiteral("联系人%1").arg(kContacts - 1));
-    const qint64 peak = status("VmHWM");
+    const qint64 peak = ProcessMemory::peakResidentBytes();
     qInfo("list of %d contacts open: peak %s, resident %s", kContacts, qPrintable(mb(peak)),
-          qPrintable(mb(status("VmRSS"))));
+          qPrintable(mb(ProcessMemory::residentBytes())));
     QVERIFY2(peak <= kListBound, qPrintable(QStringLiteral("peak %1 over %2").arg(mb(peak), mb(kListBound))));
     QVERIFY(prompt.records.isEmpty());
 }
@@ -152,13 +136,13 @@ void tst_Scale::reloadHoldsOneCopy() {
     mdiLinkMan* list = mdiTobrin::instance()->child<mdiLinkMan>();
     QVERIFY(list);
     FakePrompt prompt;
-    const qint64 steady = status("VmRSS");
-    QVERIFY(resetPeak());
+    const qint64 steady = ProcessMemory::residentBytes();
+    QVERIFY(ProcessMemory::resetPeak());
     // No field chosen: 查询 lists every contact again.
     gui::need<QComboBox>(list, QStringLiteral("cboQueryItem"))->setCurrentIndex(-1);
     gui::click(list, QStringLiteral("cmdQuery"));
     QCOMPARE(list->grid()->Rows(), kContacts + 1);
-    const qint64 peak = status("VmHWM");
+    const qint64 peak = ProcessMemory::peakResidentBytes();
     qInfo("reload: peak %s against steady %s", qPrintable(mb(peak)), qPrintable(mb(steady)));
     QVERIFY2(peak <= steady * 12 / 10,
              qPrintable(QStringLiteral("peak %1 over 1.2 x steady %2").arg(mb(peak), mb(steady))));
@@ -181,7 +165,7 @@ void tst_Scale::searchFindsByName() {
         want << QStringLiteral("联系人%1").arg(i);
     want.sort();
     QCOMPARE(found, want);
-    const qint64 peak = status("VmHWM");
+    const qint64 peak = ProcessMemory::peakResidentBytes();
     QVERIFY2(peak <= kListBound, qPrintable(QStringLiteral("peak %1 over %2").arg(mb(peak), mb(kListBound))));
     QVERIFY(prompt.records.isEmpty());
 }
@@ -196,10 +180,10 @@ void tst_Scale::exportStreamsEveryRow() {
         gui::click(d, QStringLiteral("cmdOutput"));
         said = gui::text(d, QStringLiteral("Label5"));
     });
-    const qint64 before = status("VmRSS");
-    QVERIFY(resetPeak());
+    const qint64 before = ProcessMemory::residentBytes();
+    QVERIFY(ProcessMemory::resetPeak());
     mdiTobrin::instance()->action(QStringLiteral("mnuDBtoExcel"))->trigger();
-    const qint64 growth = status("VmHWM") - before;
+    const qint64 growth = ProcessMemory::peakResidentBytes() - before;
     QCOMPARE(said, QStringLiteral("目标 Excel 文件已经输出完毕。"));
     QCOMPARE(prompt.records.size(), 1); // the dialog, and no message
     QString error;
