@@ -352,6 +352,14 @@ int Grid::FindRow(int col, const QString& text) const {
     return 0;
 }
 
+void Grid::SelectKept(qint64 key, int place) {
+    int row = key > 0 ? FindRow(0, QString::number(key)) : 0;
+    if (row == 0 && place > 0)
+        row = std::min(place, Rows() - 1);
+    if (row > 0)
+        SetRow(row);
+}
+
 void Grid::SetColWidth(int col, int twips) {
     setColumnWidth(col, twips / 15);
 }

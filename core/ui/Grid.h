@@ -82,6 +82,9 @@ public:
     QStringList Header() const { return m_model.header(); }
     // The first data row whose column `col` reads `text`; 0 when none.
     int FindRow(int col, const QString& text) const;
+    // After a reload: makes current the row whose key (column 0) is `key`, else the row at `place`
+    // (the last row when fewer are left); nothing when neither is given.
+    void SelectKept(qint64 key, int place);
     // Sorts as a click on the header does (column -1: the query's order).
     void SortBy(int col, Qt::SortOrder order);
     int SortColumn() const { return m_model.sortColumn(); }

@@ -169,11 +169,7 @@ void mdiLinkMan::reloadKeeping(qint64 key, bool include, int place) {
     const QString kept = m_condition;
     load(condition, true);
     m_condition = kept;
-    int row = key > 0 ? m_grid->FindRow(0, keyText) : 0;
-    if (row == 0 && place > 0)
-        row = std::min(place, m_grid->Rows() - 1);
-    if (row > 0)
-        m_grid->SetRow(row);
+    m_grid->SelectKept(key, place);
 }
 
 void mdiLinkMan::refresh() {

@@ -224,11 +224,7 @@ void mdiVisit::reloadKeeping(qint64 key, bool include, int place) {
         load(m_filter, true);
     }
     m_filter = kept;
-    int row = key > 0 ? grdVisitList->FindRow(0, keyText) : 0;
-    if (row == 0 && place > 0)
-        row = std::min(place, grdVisitList->Rows() - 1);
-    if (row > 0)
-        grdVisitList->SetRow(row);
+    grdVisitList->SelectKept(key, place);
 }
 
 void mdiVisit::refresh() {
