@@ -1,7 +1,6 @@
 #include "app/ExportCommand.h"
 
 #include "export/ExportTables.h"
-#include "export/RowStream.h"
 #include "export/XlsxWriter.h"
 #include "interop/Export.h"
 
@@ -123,21 +122,18 @@ int exportXlsx(const QString& path, AtomicFile::Existing existing, QTextStream& 
     };
     if (!writer.begin())
         return failed();
-    QStringList counts;
-    for (const ExportTable& table : ExportTables()) {
-        if (!writer.addSheet(table.name))
+    QVector<int> totals;
+    QString error;
+    if (!WriteAllTables(writer, &totals, &error)) {
+        if (error.isEmpty())
             return failed();
-        RowStream rows;
-        QString error;
-        if (!rows.open(table.sql, &error)) {
-            writer.discard();
-            err << error << Qt::endl;
-            return 2;
-        }
-        if (!WriteTable(writer, table.titles, rows, [](int, int) { return true; }) || !writer.fitColumns())
-            return failed();
-        counts << QStringLiteral("%1 %2 条").arg(table.name).arg(rows.total());
+        writer.discard();
+        err << error << Qt::endl;
+        return 2;
     }
+    QStringList counts;
+    for (int i = 0; i < totals.size(); ++i)
+        counts << QStringLiteral("%1 %2 条").arg(ExportTables().at(i).name).arg(totals.at(i));
     if (!writer.finish())
         return failed();
     out << QStringLiteral("已导出 %1 到 %2")

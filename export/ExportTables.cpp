@@ -54,3 +54,18 @@ bool WriteTable(XlsxWriter& writer, const QStringList& titles, RowStream& rows,
         return writer.abandon(rows.errorCode(), rows.error());
     return true;
 }
+
+bool WriteAllTables(XlsxWriter& writer, QVector<int>* totals, QString* error) {
+    for (const ExportTable& table : ExportTables()) {
+        if (!writer.addSheet(table.name))
+            return false;
+        RowStream rows;
+        if (!rows.open(table.sql, error))
+            return false;
+        if (!WriteTable(writer, table.titles, rows, [](int, int) { return true; }) || !writer.fitColumns())
+            return false;
+        if (totals)
+            totals->append(rows.total());
+    }
+    return true;
+}

@@ -26,3 +26,8 @@ const QVector<ExportTable>& ExportTables();
 // False when the writer failed or the rows could not be read (the writer's error() says why).
 bool WriteTable(XlsxWriter& writer, const QStringList& titles, RowStream& rows,
                 const std::function<bool(int written, int total)>& step);
+
+// Every table into a worksheet of its own, all its rows, columns fitted; the row count of each
+// goes into `totals`. The caller begins and finishes the writer. False when a table could not be
+// read (`error` says why) or the writer failed (its error() says why, `error` stays empty).
+bool WriteAllTables(XlsxWriter& writer, QVector<int>* totals, QString* error);

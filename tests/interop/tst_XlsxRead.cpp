@@ -1,6 +1,5 @@
 // Worksheets as tables, and the program's own export read back into an empty file losslessly.
 #include "export/ExportTables.h"
-#include "export/RowStream.h"
 #include "export/XlsxWriter.h"
 #include "interop/Import.h"
 #include "interop/XlsxRead.h"
@@ -58,16 +57,9 @@ QString exportContacts(const QString& path) {
     XlsxWriter w(path, XlsxWriter::Existing::Replace);
     if (!w.begin())
         return w.error().description;
-    for (const ExportTable& t : ExportTables()) {
-        if (!w.addSheet(t.name))
-            return w.error().description;
-        RowStream rows;
-        QString error;
-        if (!rows.open(t.sql, &error))
-            return error;
-        if (!WriteTable(w, t.titles, rows, [](int, int) { return true; }))
-            return w.error().description;
-    }
+    QString error;
+    if (!WriteAllTables(w, nullptr, &error))
+        return error.isEmpty() ? w.error().description : error;
     return w.finish() ? QString() : w.error().description;
 }
 
