@@ -13,6 +13,13 @@ const QVector<Step>& steps() {
          {QStringLiteral(
              "CREATE TABLE [导入记录] ([编号] INTEGER PRIMARY KEY AUTOINCREMENT, [导入时间] TEXT, "
              "[来源文件] TEXT, [格式] TEXT, [新增] INTEGER, [更新] INTEGER, [跳过] INTEGER)")}},
+        // 2: a contact's birthday kept by the lunar calendar. 公历生日 is the 生日 it was entered
+        // with: a row whose contact's 生日 has since changed elsewhere no longer counts.
+        {QStringLiteral("农历生日"),
+         {QStringLiteral(
+             "CREATE TABLE [农历生日] ([联系人编号] INTEGER PRIMARY KEY, [农历年] INTEGER NOT NULL, "
+             "[农历月] INTEGER NOT NULL, [闰月] INTEGER NOT NULL DEFAULT 0, "
+             "[农历日] INTEGER NOT NULL, [公历生日] TEXT NOT NULL)")}},
     };
     return list;
 }
