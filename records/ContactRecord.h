@@ -2,12 +2,31 @@
 // A row of 联系人.
 #include "records/Store.h"
 
+#include <QHash>
+
 namespace Records {
+
+// A birthday kept by the lunar calendar (table 农历生日). 生日 then holds its Gregorian date in the
+// birth year, `gregorian`; the lunar date counts only while 生日 still says that date.
+struct LunarBirthday {
+    int year = 0;
+    int month = 0; // 1 … 12
+    bool leap = false;
+    int day = 0;       // 1 … 30
+    QString gregorian; // yyyy-MM-dd
+    bool operator==(const LunarBirthday&) const = default;
+};
 
 class ContactRecord : public Record {
 public:
     ContactRecord() : Record(definition()) {}
     static const Table& definition();
+    static const QString& lunarTable();
+
+    // Not a column of 联系人: written and read with the row by ContactStore.
+    const std::optional<LunarBirthday>& lunarBirthday() const { return m_lunar; }
+    void setLunarBirthday(const std::optional<LunarBirthday>& b) { m_lunar = b; }
+    bool operator==(const ContactRecord& o) const { return Record::operator==(o) && m_lunar == o.m_lunar; }
 
     TOBRIN_COLUMN(name, setName, 0)                      // 姓名
     TOBRIN_COLUMN(nameInitials, setNameInitials, 1)      // 姓名首拼
@@ -41,11 +60,29 @@ public:
     static QString initialsOf(const QString& name);
     static QString goneMessage(qint64 key);
     static QString deleteGoneMessage(qint64 key);
+
+private:
+    std::optional<LunarBirthday> m_lunar;
 };
 
+// Writes a contact's lunar birthday with its row, in the same transaction: set, it is stored (when
+// 生日 is its Gregorian date); unset or stale, an update drops it; a delete drops it.
 class ContactStore : public Store<ContactRecord> {
 public:
-    using Store::Store;
+    explicit ContactStore(sqlite3* db = nullptr) : Store(db), m_db(db) {}
+
+    std::optional<ContactRecord> find(qint64 key, QString* error = nullptr);
+    QVector<ContactRecord> list(const Filter& filter = {}, QString* error = nullptr);
+
+    // The lunar birthdays whose 生日 still agrees, by contact key; false and `error` set when the
+    // read failed.
+    static bool readLunarBirthdays(QHash<qint64, LunarBirthday>* out, QString* error, sqlite3* db = nullptr);
+
+protected:
+    bool writeAlongside(sqlite3* db, Op op, Record& r, QString* message) override;
+
+private:
+    sqlite3* m_db;
 };
 
 } // namespace Records

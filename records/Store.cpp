@@ -217,6 +217,10 @@ bool StoreBase::apply(sqlite3* db, Op op, Record& r, QString* message, bool* gon
     }
     if (op == Op::Insert)
         r.setKey(sqlite3_last_insert_rowid(db));
+    return writeAlongside(db, op, r, message);
+}
+
+bool StoreBase::writeAlongside(sqlite3*, Op, Record&, QString*) {
     return true;
 }
 

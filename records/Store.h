@@ -96,6 +96,9 @@ protected:
 
     virtual QString goneMessage(qint64 key) const = 0;
     virtual QString deleteGoneMessage(qint64 key) const = 0;
+    // Inside the transaction of a write, after the row itself: the rows of other tables that
+    // belong to it. False with `message` set fails the whole write.
+    virtual bool writeAlongside(sqlite3* db, Op op, Record& r, QString* message);
 
 public:
     virtual ~StoreBase() = default;
