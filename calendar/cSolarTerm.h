@@ -9,7 +9,7 @@
 class cSolarTerm {
 public:
     static constexpr int FirstYear = 1900;
-    static constexpr int LastYear = 2050;
+    static constexpr int LastYear = 2101; // the terms of the last lunar year, 2100, end in 2101
 
     // The moment of term `index` (1 ... 24) of the Gregorian `year`, at UTC+8;
     // an invalid QDateTime outside FirstYear ... LastYear or 1 ... 24.

@@ -206,6 +206,10 @@ double cSunPosition::deltaT(double year) {
         return 63.86 + 0.3345 * u - 0.060374 * u * u + 0.0017275 * u * u * u + 0.000651814 * u * u * u * u +
                0.00002373599 * u * u * u * u * u;
     }
-    const double u = year - 2000;
-    return 62.92 + 0.32217 * u + 0.005589 * u * u;
+    if (year < 2050) {
+        const double u = year - 2000;
+        return 62.92 + 0.32217 * u + 0.005589 * u * u;
+    }
+    const double u = (year - 1820) / 100;
+    return -20 + 32 * u * u - 0.5628 * (2150 - year);
 }

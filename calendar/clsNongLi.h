@@ -1,6 +1,6 @@
 #pragma once
 // Lunar date texts from the month table of the lunar years 1921 ... 2020 (1921-02-08 ... 2021-02-11).
-// Outside that table the lunar date comes from clsdate (1900-01-31 ... 2050-01-22) in the same text
+// Outside that table the lunar date comes from clsdate (1900-01-31 ... 2101-01-28) in the same text
 // form; outside both, and for an invalid date, the lunar texts are empty.
 #include <QDate>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
-// Everything shown about one day: lunar date (lunar years 1900 ... 2049), festivals, solar term,
+// Everything shown about one day: lunar date (lunar years 1900 ... 2100), festivals, solar term,
 // weekday, and texts for years, numbers, days and star signs.
 //
-// The instance holds a date only from 1900-01-31 (lunar 1900-01-01) to 2050-01-22 (lunar 2049-12-29).
+// The instance holds a date only from 1900-01-31 (lunar 1900-01-01) to 2101-01-28 (lunar 2100-12-29).
 // An initialiser given an invalid date, a date outside that span or a lunar date that does not exist
 // leaves the instance empty, as a new one: every number 0, the leap flag false, every text of the
 // current date empty. The text helpers that take their own arguments answer whatever the date.
@@ -50,7 +50,7 @@ public:
     static QString lunarDayName(int day);
 
     static QDate firstDate(); // 1900-01-31
-    static QDate lastDate();  // 2050-01-22
+    static QDate lastDate();  // 2101-01-28
 
 private:
     void clear();

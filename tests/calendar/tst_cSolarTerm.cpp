@@ -115,12 +115,12 @@ void tst_cSolarTerm::edgeMomentsHitTheirLongitude() {
 
 void tst_cSolarTerm::outsideTable() {
     QVERIFY(!cSolarTerm::moment(1899, 24).isValid());
-    QVERIFY(!cSolarTerm::moment(2051, 1).isValid());
+    QVERIFY(!cSolarTerm::moment(2102, 1).isValid());
     QVERIFY(!cSolarTerm::moment(2024, 0).isValid());
     QVERIFY(!cSolarTerm::date(2024, 25).isValid());
     QCOMPARE(cSolarTerm::indexOn(QDate()), 0);
     QCOMPARE(cSolarTerm::indexOn(QDate(1899, 12, 22)), 0);
-    QCOMPARE(cSolarTerm::indexOn(QDate(2051, 1, 5)), 0);
+    QCOMPARE(cSolarTerm::indexOn(QDate(2102, 1, 5)), 0);
     QCOMPARE(cSolarTerm::name(0), QString());
     QCOMPARE(cSolarTerm::name(25), QString());
     QCOMPARE(cSolarTerm::name(1), QStringLiteral("小寒"));

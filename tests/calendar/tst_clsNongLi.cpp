@@ -34,9 +34,12 @@ void tst_clsNongLi::lunarText_data() {
     QTest::newRow("day after the table") << QDate(2021, 2, 12) << "辛丑年(牛) 正月初一";
     QTest::newRow("leap 2nd month 2023") << QDate(2023, 3, 22) << "癸卯年(兔) 闰二月初一";
     QTest::newRow("first day of the other table") << QDate(1900, 1, 31) << "庚子年(鼠) 正月初一";
-    QTest::newRow("last day of the other table") << QDate(2050, 1, 22) << "己巳年(蛇) 腊月廿九";
+    QTest::newRow("last day of lunar 2049") << QDate(2050, 1, 22) << "己巳年(蛇) 腊月廿九";
     QTest::newRow("before both tables") << QDate(1900, 1, 30) << "";
-    QTest::newRow("after both tables") << QDate(2050, 1, 23) << "";
+    QTest::newRow("first day of lunar 2050") << QDate(2050, 1, 23) << "庚午年(马) 正月初一";
+    QTest::newRow("leap month of 2050") << QDate(2050, 4, 21) << "庚午年(马) 闰三月初一";
+    QTest::newRow("last day of the other table") << QDate(2101, 1, 28) << "庚申年(猴) 腊月廿九";
+    QTest::newRow("after both tables") << QDate(2101, 1, 29) << "";
     QTest::newRow("invalid date") << QDate() << "";
 }
 
@@ -53,7 +56,7 @@ void tst_clsNongLi::numericLunarDate_data() {
     QTest::newRow("leap 4th month loses its mark") << QDate(2001, 5, 23) << "4-1";
     QTest::newRow("12th month 30th") << QDate(2021, 2, 11) << "12-30";
     QTest::newRow("leap month of the other table") << QDate(2023, 3, 22) << "2-1";
-    QTest::newRow("after both tables") << QDate(2050, 1, 23) << "";
+    QTest::newRow("after both tables") << QDate(2101, 1, 29) << "";
     QTest::newRow("invalid date") << QDate() << "";
 }
 

@@ -1,5 +1,6 @@
 #include "calendar/clsdate.h"
 
+#include <QCryptographicHash>
 #include <QTest>
 
 namespace {
@@ -33,6 +34,7 @@ private slots:
     void fromLunarDate_data();
     void fromLunarDate();
     void everyDayRoundTrips();
+    void oldYearsUnchanged();
     void outOfRangeIsEmpty_data();
     void outOfRangeIsEmpty();
     void missingLunarDateIsEmpty_data();
@@ -59,7 +61,12 @@ void tst_clsdate::lunarDate_data() {
     QTest::addColumn<int>("lunarDay");
     QTest::addColumn<bool>("leap");
     QTest::newRow("first day of the 1900 table") << QDate(1900, 1, 31) << 1900 << 1 << 1 << false;
-    QTest::newRow("last day of the 2049 table") << QDate(2050, 1, 22) << 2049 << 12 << 29 << false;
+    QTest::newRow("last day of lunar 2049") << QDate(2050, 1, 22) << 2049 << 12 << 29 << false;
+    QTest::newRow("first day of lunar 2050") << QDate(2050, 1, 23) << 2050 << 1 << 1 << false;
+    QTest::newRow("leap 3rd month 2050 has 30 days") << QDate(2050, 5, 20) << 2050 << 3 << 30 << true;
+    QTest::newRow("new moon seconds before midnight 2057") << QDate(2057, 9, 28) << 2057 << 9 << 1 << false;
+    QTest::newRow("leap 2nd month 2099") << QDate(2099, 3, 22) << 2099 << 2 << 1 << true;
+    QTest::newRow("last day of the 2100 table") << QDate(2101, 1, 28) << 2100 << 12 << 29 << false;
     QTest::newRow("2005 first month 25th") << QDate(2005, 3, 5) << 2005 << 1 << 25 << false;
     QTest::newRow("leap 4th month 2001") << QDate(2001, 5, 23) << 2001 << 4 << 1 << true;
     QTest::newRow("5th month after leap 2001") << QDate(2001, 6, 21) << 2001 << 5 << 1 << false;
@@ -211,6 +218,7 @@ void tst_clsdate::solarTerm_data() {
     QTest::newRow("day before 冬至 2005") << QDate(2005, 12, 21) << "";
     QTest::newRow("立春 2021 on the 3rd") << QDate(2021, 2, 3) << "立春";
     QTest::newRow("小寒 of 2050 inside the table") << QDate(2050, 1, 5) << "小寒";
+    QTest::newRow("冬至 of 2100") << QDate(2100, 12, 22) << "冬至";
 }
 
 void tst_clsdate::solarTerm() {
@@ -284,14 +292,34 @@ void tst_clsdate::everyDayRoundTrips() {
         previous = d;
     }
     QCOMPARE(days, int(clsdate::firstDate().daysTo(clsdate::lastDate())) + 1);
-    QCOMPARE(clsdate::lastDate(), QDate(2050, 1, 22));
+    QCOMPARE(clsdate::lastDate(), QDate(2101, 1, 28));
+}
+
+// Lunar date, leap flag, festival and solar term of every day 1900-01-31 ... 2050-01-22, hashed as
+// the table up to lunar 2049 answered before it grew to 2100: those answers must never move.
+void tst_clsdate::oldYearsUnchanged() {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    int days = 0;
+    for (QDate day(1900, 1, 31); day <= QDate(2050, 1, 22); day = day.addDays(1), ++days) {
+        const clsdate d = at(day);
+        const QString line = QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
+                                 .arg(day.toJulianDay())
+                                 .arg(d.农历年())
+                                 .arg(d.农历月())
+                                 .arg(d.农历日())
+                                 .arg(int(d.是否闰年()))
+                                 .arg(d.返回农历节日(), d.返回农历节气());
+        hash.addData(line.toUtf8());
+    }
+    QCOMPARE(days, 54779);
+    QCOMPARE(hash.result().toHex(), QByteArray("30cc1637bcfa0d6a045dfd0a90f7175e2ddf76f9"));
 }
 
 void tst_clsdate::outOfRangeIsEmpty_data() {
     QTest::addColumn<QDate>("day");
     QTest::newRow("invalid date") << QDate();
     QTest::newRow("day before the table") << QDate(1900, 1, 30);
-    QTest::newRow("day after the table") << QDate(2050, 1, 23);
+    QTest::newRow("day after the table") << QDate(2101, 1, 29);
     QTest::newRow("far past") << QDate(1, 1, 1);
     QTest::newRow("far future") << QDate(9999, 12, 31);
 }
@@ -323,7 +351,7 @@ void tst_clsdate::missingLunarDateIsEmpty_data() {
     QTest::newRow("month 13") << 2005 << 13 << 1 << false;
     QTest::newRow("month 0") << 2005 << 0 << 1 << false;
     QTest::newRow("year before the table") << 1899 << 12 << 1 << false;
-    QTest::newRow("year after the table") << 2050 << 1 << 1 << false;
+    QTest::newRow("year after the table") << 2101 << 1 << 1 << false;
 }
 
 void tst_clsdate::missingLunarDateIsEmpty() {
