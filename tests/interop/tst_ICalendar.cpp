@@ -338,14 +338,14 @@ void tst_ICalendar::lunarFestivals() {
 }
 
 void tst_ICalendar::lunarDatesEndWithTheTable() {
-    const QList<QDate> dates = Interop::nextLunarDates(1, 1, QDate(2045, 6, 1), 10);
-    QCOMPARE(dates.size(), 4); // the lunar years 2046 ... 2049
-    QCOMPARE(dates.last().year(), 2049);
-    CalendarBuilder b(kStamp, QDate(2045, 6, 1), 10);
+    const QList<QDate> dates = Interop::nextLunarDates(1, 1, QDate(2096, 6, 1), 10);
+    QCOMPARE(dates.size(), 4); // the lunar years 2097 ... 2100
+    QCOMPARE(dates.last().year(), 2100);
+    CalendarBuilder b(kStamp, QDate(2096, 6, 1), 10);
     QCOMPARE(parse(wrap(b, b.festival(3, QStringLiteral("B-01-01"), QStringLiteral("春节")))).size(), 4);
     QCOMPARE(b.notes().size(), 1);
     QVERIFY(b.notes()[0].contains(QStringLiteral("春节")));
-    QVERIFY(Interop::nextLunarDates(1, 1, QDate(2051, 1, 1), 10).isEmpty());
+    QVERIFY(Interop::nextLunarDates(1, 1, QDate(2102, 1, 1), 10).isEmpty());
 }
 
 void tst_ICalendar::unknownFestivalCodes() {
