@@ -1,6 +1,7 @@
 #include "app/Wiring.h"
 
 #include "calendar/ui/CalendarMenu.h"
+#include "calendar/ui/FestivalMenu.h"
 #include "export/ui/ExportMenu.h"
 #include "interop/ui/ExportFiles.h"
 #include "interop/ui/ImportMenu.h"
@@ -25,6 +26,7 @@ void WireMainMenu(mdiTobrin& window) {
     WireQueryMenu(window);
     WireMaintenanceMenu(window);
     WireCalendarMenu(window);
+    WireFestivalMenu(window);
     WireSecurityMenu(window);
     WireExportMenu(window);
     WireFileExportMenu(window);

@@ -64,6 +64,7 @@ const std::vector<TopMenu>& menuTree() {
           {"mnuCompanyKind", "企业性质设置"},
           {"mnuIndustry", "企业行业设置"},
           {"mnuLinkmanKind", "联系人性质设置"},
+          {"mnuFestival", "节日纪念日设置"},
           {"mnuPasswordEdit", "登陆密码修改"},
           {"mnuSp4", nullptr},
           {"mnuCompDB", "压缩数据库"},
