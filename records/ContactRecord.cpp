@@ -73,7 +73,7 @@ std::optional<Problem> ContactRecord::check(Record& r) {
     if (auto* contact = &r.table() == &definition() ? static_cast<ContactRecord*>(&r) : nullptr;
         contact && contact->m_lunar) {
         const LunarBirthday& b = *contact->m_lunar;
-        if (b.year < 1 || b.month < 1 || b.month > 12 || b.day < 1 || b.day > 30 ||
+        if (b.year < 1 || b.month < 1 || b.month > 12 || b.day < 1 || b.day > 30 || b.gregorian.isEmpty() ||
             detail::isBlank(r.value(10)))
             return Problem{cols[10], QStringLiteral("农历生日不完整，请重新选择农历的年、月、日。")};
     }

@@ -53,6 +53,7 @@ private Q_SLOTS:
     void failedStepChangesNothing();
     void bringUpToDate_data();
     void bringUpToDate();
+    void version1GetsLunarBirthdays();
 };
 
 void TestMigrations::cleanup() {
@@ -194,6 +195,24 @@ void TestMigrations::bringUpToDate() {
         QCOMPARE(digest(home.db()), before);
         QCOMPARE(tables(home.db()), tablesBefore);
     }
+}
+
+void TestMigrations::version1GetsLunarBirthdays() {
+    TempHome home(TempHome::Demo);
+    QVERIFY(home.ok());
+    QVERIFY(exec(home.db(),
+                 QStringLiteral("DROP TABLE [农历生日]; PRAGMA user_version = 1; INSERT INTO [导入记录] "
+                                "([来源文件]) VALUES ('a.vcf');")));
+    const QStringList before = eightTables(home.db());
+    bool ok = false;
+    QString error;
+    QVERIFY(withHandle(home.db(), [&](sqlite3* db) { ok = Migrations::apply(db, 1, &error); }));
+    QVERIFY2(ok, qPrintable(error));
+    QCOMPARE(version(home.db()), Migrations::currentVersion());
+    QCOMPARE(columns(home.db(), QStringLiteral("农历生日")),
+             (QStringList{"联系人编号", "农历年", "农历月", "闰月", "农历日", "公历生日"}));
+    QCOMPARE(column(home.db(), QStringLiteral("SELECT [来源文件] FROM [导入记录]")), QStringList{"a.vcf"});
+    QCOMPARE(eightTables(home.db()), before);
 }
 
 QTEST_GUILESS_MAIN(TestMigrations)

@@ -3,11 +3,14 @@
 #include "records/ClassList.h"
 #include "records/ConfirmDelete.h"
 #include "tests/records/RecordFixtures.h"
+#include "tests/support/DbRows.h"
 #include "tests/support/MessagePrompt.h"
 #include "tests/support/SoundRecorder.h"
 #include "tests/support/TempHome.h"
 
 #include <QtTest>
+
+Q_DECLARE_METATYPE(Records::LunarBirthday)
 
 using namespace Records;
 
@@ -58,6 +61,11 @@ private Q_SLOTS:
     void missingDatabaseIsReported();
     void confirmAndDeleteFlow();
     void classListsByKey();
+    void lunarBirthdayFollowsItsRow();
+    void lunarBirthdayIncomplete_data();
+    void lunarBirthdayIncomplete();
+    void lunarBirthdayAllOrNothing();
+    void checkedRowWritesWhatInsertWrites();
 };
 
 void TestRecordStores::nullAndEmptyPerColumn_data() {
@@ -481,6 +489,181 @@ void TestRecordStores::classListsByKey() {
     QVERIFY(!ClassStore::isClassList(QStringLiteral("企业")));
     QVERIFY(!ClassStore(QStringLiteral("企业")).insert(QStringLiteral("x")).ok);
     QCOMPARE(CompanyStore().list().size(), 0);
+}
+
+namespace {
+LunarBirthday lunar(int year, int month, bool leap, int day, const QString& gregorian) {
+    LunarBirthday b;
+    b.year = year;
+    b.month = month;
+    b.leap = leap;
+    b.day = day;
+    b.gregorian = gregorian;
+    return b;
+}
+
+int sideRows() {
+    return db::count(QStringLiteral("select * from [农历生日]"));
+}
+} // namespace
+
+void TestRecordStores::lunarBirthdayFollowsItsRow() {
+    TempHome home;
+    ContactStore store;
+    ContactRecord c = validContact();
+    c.setBirthday(QStringLiteral("2020-06-01"));
+    c.setLunarBirthday(lunar(2020, 4, true, 10, QStringLiteral("2020-06-01")));
+    const WriteResult w = store.insert(c);
+    QVERIFY2(w.ok, qPrintable(w.message));
+    c.setKey(w.key);
+    QVERIFY(store.find(w.key) == c);
+    const QVector<ContactRecord> listed = store.list();
+    QCOMPARE(listed.size(), 1);
+    QVERIFY(listed.first() == c);
+    // A contact without one, listed after it, does not take it over.
+    QVERIFY(store.insert(validContact(QStringLiteral("李四"))).ok);
+    QVERIFY(!store.list().last().lunarBirthday());
+
+    // 生日 changed by another program: the lunar date no longer holds and is not read.
+    QVERIFY(home.raw(QStringLiteral("UPDATE [联系人] SET [生日]='2020-07-01' WHERE rowid=%1").arg(w.key)));
+    QVERIFY(!store.find(w.key)->lunarBirthday());
+    QVERIFY(!store.list().first().lunarBirthday());
+    QVERIFY(home.raw(QStringLiteral("UPDATE [联系人] SET [生日]='2020-06-01' WHERE rowid=%1").arg(w.key)));
+    QVERIFY(store.find(w.key)->lunarBirthday());
+
+    // A write whose 生日 is not the lunar date's drops the side row, as does a Gregorian one.
+    ContactRecord moved = c;
+    moved.setBirthday(QStringLiteral("2020-06-02"));
+    QVERIFY(store.update(moved).ok);
+    QCOMPARE(sideRows(), 0);
+    QVERIFY(store.update(c).ok);
+    QCOMPARE(sideRows(), 1);
+    ContactRecord gregorian = c;
+    gregorian.setLunarBirthday(std::nullopt);
+    QVERIFY(store.update(gregorian).ok);
+    QCOMPARE(sideRows(), 0);
+    QVERIFY(store.update(c).ok);
+    QVERIFY(store.remove(w.key).status == DeleteStatus::Deleted);
+    QCOMPARE(sideRows(), 0);
+}
+
+void TestRecordStores::lunarBirthdayIncomplete_data() {
+    QTest::addColumn<LunarBirthday>("birthday");
+    QTest::addColumn<QString>("gregorian");
+    QTest::newRow("month 13") << lunar(1990, 13, false, 1, QStringLiteral("1990-03-03"))
+                              << QStringLiteral("1990-03-03");
+    QTest::newRow("day 31") << lunar(1990, 3, false, 31, QStringLiteral("1990-03-03"))
+                            << QStringLiteral("1990-03-03");
+    QTest::newRow("no Gregorian date") << lunar(1990, 3, false, 8, QString()) << QStringLiteral("1990-03-03");
+    QTest::newRow("no 生日") << lunar(1990, 3, false, 8, QStringLiteral("1990-03-03")) << QString();
+}
+
+void TestRecordStores::lunarBirthdayIncomplete() {
+    QFETCH(LunarBirthday, birthday);
+    QFETCH(QString, gregorian);
+    TempHome home;
+    ContactRecord c = validContact();
+    c.setBirthday(textOrNull(gregorian));
+    c.setLunarBirthday(birthday);
+    const WriteResult w = ContactStore().insert(c);
+    QVERIFY(!w.ok);
+    QCOMPARE(w.field, QStringLiteral("生日"));
+    QCOMPARE(count(QStringLiteral("联系人")), 0);
+    QCOMPARE(sideRows(), 0);
+}
+
+void TestRecordStores::lunarBirthdayAllOrNothing() {
+    TempHome home;
+    ContactRecord c = validContact();
+    c.setBirthday(QStringLiteral("1990-04-03"));
+    c.setLunarBirthday(lunar(1990, 3, false, 8, QStringLiteral("1990-04-03")));
+    // The side row cannot be written: the contact's row is not written either.
+    QVERIFY(home.raw(QStringLiteral("CREATE TRIGGER [拒绝] BEFORE INSERT ON [农历生日] BEGIN SELECT "
+                                    "RAISE(ABORT, '磁盘已满'); END")));
+    const WriteResult w = ContactStore().insert(c);
+    QVERIFY(!w.ok);
+    QVERIFY2(w.message.contains(QStringLiteral("磁盘已满")), qPrintable(w.message));
+    QCOMPARE(count(QStringLiteral("联系人")), 0);
+    QVERIFY(home.raw(QStringLiteral("DROP TRIGGER [拒绝]")));
+
+    // A batch that fails at its second write takes the first contact's side row back with it.
+    ContactRecord bad = validContact(QStringLiteral(""));
+    const BatchResult b = writeBatch([&](Batch& batch) {
+        ContactStore people(batch.db());
+        return people.insert(c, batch) && people.insert(bad, batch);
+    });
+    QVERIFY(!b.ok);
+    QCOMPARE(b.failedRecord, 2);
+    QCOMPARE(count(QStringLiteral("联系人")), 0);
+    QCOMPARE(sideRows(), 0);
+}
+
+// A row checked once and written later from its packed form lands as the same row written
+// through insert: Null apart from "", numbers and dates in stored form, hostile texts intact; a
+// failing write among them undoes the batch.
+void TestRecordStores::checkedRowWritesWhatInsertWrites() {
+    TempHome home;
+    QVERIFY(home.ok());
+    const WriteResult company = CompanyStore().insert(validCompany());
+    QVERIFY(company.ok);
+    QVector<ContactRecord> rows;
+    for (const QString& text : hostileTexts()) {
+        ContactRecord r = validContact(text);
+        r.setNote(QStringLiteral("  ") + text);
+        rows << r;
+    }
+    ContactRecord sparse = validContact(QStringLiteral("张三"));
+    sparse.setNote(QStringLiteral(""));
+    sparse.setBirthday(QStringLiteral(" 1990-2-3 "));
+    sparse.setDuty(std::nullopt);
+    rows << sparse;
+    const int companyColumn = ContactRecord::definition().column(QStringLiteral("企业编号"));
+
+    QVector<qint64> viaInsert, viaChecked;
+    for (ContactRecord r : rows) {
+        r.setCompanyId(QString::number(company.key));
+        const WriteResult w = ContactStore().insert(r);
+        QVERIFY2(w.ok, qPrintable(w.message));
+        viaInsert << w.key;
+    }
+    QVector<CheckedRow> checked(rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        ContactRecord r = rows[i];
+        QVERIFY(!ContactStore::check(r, &checked[i]));
+    }
+    const BatchResult b = writeBatch([&](Batch& batch) {
+        ContactStore store(batch.db());
+        for (const CheckedRow& row : checked) {
+            qint64 key = 0;
+            if (!store.insert(row, batch, &key, companyColumn, company.key))
+                return false;
+            viaChecked << key;
+        }
+        return true;
+    });
+    QVERIFY2(b.ok, qPrintable(b.message));
+    QCOMPARE(viaChecked.size(), rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        const auto a = ContactStore().find(viaInsert[i]), c = ContactStore().find(viaChecked[i]);
+        QVERIFY(a && c);
+        for (int col = 0; col < a->values().size(); ++col)
+            QCOMPARE(show(c->value(col)), show(a->value(col)));
+    }
+
+    const int before = count(QStringLiteral("联系人"));
+    QVERIFY(home.raw(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON [联系人] WHEN NEW.[姓名]='张三' "
+                                    "BEGIN SELECT RAISE(ABORT, '拒绝张三'); END;")));
+    const BatchResult failed = writeBatch([&](Batch& batch) {
+        ContactStore store(batch.db());
+        for (const CheckedRow& row : checked)
+            if (!store.insert(row, batch))
+                return false;
+        return true;
+    });
+    QVERIFY(!failed.ok);
+    QCOMPARE(failed.failedRecord, int(checked.size()));
+    QVERIFY(failed.message.contains(QStringLiteral("拒绝张三")));
+    QCOMPARE(count(QStringLiteral("联系人")), before);
 }
 
 QTEST_GUILESS_MAIN(TestRecordStores)
