@@ -52,6 +52,8 @@ int formLimit(int column) {
     }
 }
 
+constexpr int kCompanyId = 17; // 企业编号
+
 bool looksLikeText(const QByteArray& bytes) {
     // NUL bytes and most control characters do not occur in CSV text.
     const qsizetype n = qMin<qsizetype>(bytes.size(), 65536);
@@ -222,27 +224,6 @@ int Plan::toWrite() const {
 
 namespace {
 
-// Packed: per column a 4-byte length (-1 for Null) and the UTF-8 text, made in one scratch buffer
-// and copied out at its exact size.
-QByteArray pack(const Records::ContactRecord& c) {
-    thread_local QByteArray scratch;
-    static thread_local QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    qsizetype need = 0;
-    for (const Records::Text& v : c.values())
-        need += qsizetype(sizeof(qint32)) + (v ? encoder.requiredSpace(v->size()) : 0);
-    if (scratch.size() < need)
-        scratch.resize(need);
-    char* p = scratch.data();
-    for (const Records::Text& v : c.values()) {
-        char* text = p + sizeof(qint32);
-        char* end = v ? encoder.appendToBuffer(text, *v) : text;
-        const qint32 n = v ? qint32(end - text) : -1;
-        std::memcpy(p, &n, sizeof n);
-        p = end;
-    }
-    return QByteArray(scratch.constData(), p - scratch.constData());
-}
-
 // Plans rows one at a time against what the database holds.
 class Planner {
 public:
@@ -270,7 +251,7 @@ public:
                 c.setValue(i, t.left(limit));
             }
         }
-        if (const auto problem = Records::ContactRecord::check(c)) {
+        if (const auto problem = pc.setContact(c)) {
             m_plan.problems.append({in.line, problem->message});
             return;
         }
@@ -298,7 +279,6 @@ public:
             dup = m_byMail.value(key(name, c.email()->toLower()));
         pc.duplicateOf = dup.first;
         pc.duplicateName = dup.second;
-        pc.setContact(c);
         m_plan.contacts.append(std::move(pc));
     }
 
@@ -351,24 +331,12 @@ private:
 
 Records::ContactRecord PlannedContact::contact() const {
     Records::ContactRecord c;
-    const char* p = m_packed.constData();
-    const char* end = p + m_packed.size();
-    for (int i = 0; i < c.values().size() && p + 4 <= end; ++i) {
-        qint32 n;
-        std::memcpy(&n, p, sizeof n);
-        p += sizeof n;
-        if (n >= 0) {
-            // Never a null QString for a stored empty text.
-            const QString t = QString::fromUtf8(p, n);
-            c.setValue(i, t.isNull() ? QStringLiteral("") : t);
-            p += n;
-        }
-    }
+    m_row.fill(c);
     return c;
 }
 
-void PlannedContact::setContact(const Records::ContactRecord& contact) {
-    m_packed = pack(contact);
+std::optional<Records::Problem> PlannedContact::setContact(Records::ContactRecord& contact) {
+    return Records::Store<Records::ContactRecord>::check(contact, &m_row);
 }
 
 Plan makePlan(ReadResult rows, sqlite3* db) {
@@ -462,10 +430,10 @@ Outcome applyPlan(const Plan& plan, const QString& sourceName, Format format,
             for (const PlannedContact& pc : plan.contacts) {
                 if (pc.duplicateOf && pc.choice == DuplicateChoice::Skip)
                     continue;
-                Records::ContactRecord r = pc.contact();
-                if (!pc.company.isEmpty())
-                    r.setCompanyId(QString::number(keys.value(pc.company)));
                 if (pc.duplicateOf && pc.choice == DuplicateChoice::Update) {
+                    Records::ContactRecord r = pc.contact();
+                    if (!pc.company.isEmpty())
+                        r.setCompanyId(QString::number(keys.value(pc.company)));
                     QString e;
                     auto existing = people.find(pc.duplicateOf, &e);
                     if (!existing) {
@@ -480,7 +448,9 @@ Outcome applyPlan(const Plan& plan, const QString& sourceName, Format format,
                         return false;
                     ++updated;
                 } else {
-                    if (!people.insert(r, batch))
+                    // Checked when planned: written as it was checked, with its company's key.
+                    if (!people.insert(pc.row(), batch, nullptr, pc.company.isEmpty() ? -1 : kCompanyId,
+                                       keys.value(pc.company)))
                         return false;
                     ++contacts;
                 }

@@ -4,6 +4,7 @@
 // the forms would cut) and shown before anything is written; then written as one batch.
 #include "interop/ColumnMapping.h"
 #include "interop/CsvRead.h"
+#include "records/CheckedRow.h"
 #include "records/CompanyRecord.h"
 
 #include <QByteArray>
@@ -62,7 +63,9 @@ struct PlannedContact {
     // The row as it will be written (checked, cut to the forms' lengths, without 企业编号); kept
     // packed, so a plan of many rows stays small.
     Records::ContactRecord contact() const;
-    void setContact(const Records::ContactRecord& contact);
+    const Records::CheckedRow& row() const { return m_row; }
+    // Checks the row as writing it would, and keeps it; the problem when it is refused.
+    std::optional<Records::Problem> setContact(Records::ContactRecord& contact);
     QString company;         // 所属企业, empty for none
     bool newCompany = false; // its 所属企业 is made by this import
     qint64 duplicateOf = 0;  // an existing contact with the same 姓名 and 手机号码 or 电子信箱
@@ -70,7 +73,7 @@ struct PlannedContact {
     DuplicateChoice choice = DuplicateChoice::Skip; // for a duplicate
 
 private:
-    QByteArray m_packed;
+    Records::CheckedRow m_row;
 };
 
 struct Plan {

@@ -6,6 +6,7 @@
 #include "records/Notifier.h"
 
 #include <QStringEncoder>
+#include <cstring>
 
 namespace Records::detail {
 namespace {
@@ -358,6 +359,63 @@ bool StoreBase::writeInBatch(Op op, Record& r, const std::function<std::optional
         res.failedRecord = batch.m_count;
         return false;
     }
+    return true;
+}
+
+bool StoreBase::insertChecked(const CheckedRow& row, Batch& batch, int numberColumn, qint64 number,
+                              qint64* key) {
+    BatchResult& res = *batch.m_result;
+    ++batch.m_count;
+    if (!batch.m_tables.contains(m_table.name))
+        batch.m_tables << m_table.name;
+    const auto fail = [&] {
+        res.failedRecord = batch.m_count;
+        res.message = kError + SqlCipher::lastError(batch.m_db);
+        return false;
+    };
+    SqlCipher::Statement& st = batch.m_statements[{&m_table, int(Op::Insert)}];
+    if (st) {
+        sqlite3_reset(st.get());
+    } else {
+        QString e;
+        st = SqlCipher::prepare(batch.m_db, statementFor(Op::Insert), &e);
+        if (!st) {
+            res.failedRecord = batch.m_count;
+            res.message = kError + e;
+            return false;
+        }
+    }
+    const char* p = row.m_bytes.constData();
+    const char* end = p + row.m_bytes.size();
+    for (int i = 0; i < m_table.columns.size(); ++i) {
+        qint32 size = -1;
+        if (p + sizeof size <= end) {
+            std::memcpy(&size, p, sizeof size);
+            p += sizeof size;
+        }
+        const char* data = p;
+        p += qMax(size, 0);
+        int rc;
+        if (i == numberColumn) {
+            rc = sqlite3_bind_int64(st.get(), i + 1, number);
+        } else if (size < 0) {
+            rc = sqlite3_bind_null(st.get(), i + 1);
+        } else {
+            bool isNumber = false;
+            const qlonglong n = m_table.kinds[i] == Kind::Long
+                                    ? QByteArray::fromRawData(data, size).toLongLong(&isNumber)
+                                    : 0;
+            // The row outlives the step, and every parameter is bound again before the next.
+            rc = isNumber ? sqlite3_bind_int64(st.get(), i + 1, n)
+                          : sqlite3_bind_text(st.get(), i + 1, data, size, SQLITE_STATIC);
+        }
+        if (rc != SQLITE_OK)
+            return fail();
+    }
+    if (sqlite3_step(st.get()) != SQLITE_DONE)
+        return fail();
+    if (key)
+        *key = sqlite3_last_insert_rowid(batch.m_db);
     return true;
 }
 

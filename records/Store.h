@@ -2,6 +2,7 @@
 // Reading and writing the rows of one table by key, every value a bound parameter. Each write
 // is checked first and happens completely or not at all; a batch is one transaction.
 #include "core/SqlCipher.h"
+#include "records/CheckedRow.h"
 #include "records/Record.h"
 
 #include <QVector>
@@ -93,6 +94,9 @@ protected:
     // One write inside the batch's transaction; false when its check or the write failed.
     bool writeInBatch(Op op, Record& r, const std::function<std::optional<Problem>(Record&)>& check,
                       Batch& batch);
+    // A row checked before, added inside the batch; `numberColumn` (when >= 0) takes `number`
+    // instead of the row's value.
+    bool insertChecked(const CheckedRow& row, Batch& batch, int numberColumn, qint64 number, qint64* key);
 
     virtual QString goneMessage(qint64 key) const = 0;
     virtual QString deleteGoneMessage(qint64 key) const = 0;
@@ -166,6 +170,21 @@ public:
     // The same inside a batch of writes to several tables.
     bool insert(R& record, Batch& batch) { return writeInBatch(Op::Insert, record, &R::check, batch); }
     bool update(R& record, Batch& batch) { return writeInBatch(Op::Update, record, &R::check, batch); }
+
+    // Checks the row as a write would, and keeps it packed for a later one: the problem, or
+    // nothing and `out` set.
+    static std::optional<Problem> check(R& record, CheckedRow* out) {
+        if (auto problem = R::check(record))
+            return problem;
+        *out = CheckedRow::pack(record);
+        return std::nullopt;
+    }
+    // Adds a checked row inside a batch; `numberColumn` (a number column, when >= 0) takes
+    // `number` instead, for the key of a row the same batch made. The new key goes to `key`.
+    bool insert(const CheckedRow& row, Batch& batch, qint64* key = nullptr, int numberColumn = -1,
+                qint64 number = 0) {
+        return insertChecked(row, batch, numberColumn, number, key);
+    }
 
 protected:
     QString goneMessage(qint64 key) const override { return R::goneMessage(key); }
