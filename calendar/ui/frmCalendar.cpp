@@ -1,13 +1,20 @@
 #include "calendar/ui/frmCalendar.h"
 
 #include "calendar/LunarDateText.h"
+#include "calendar/MonthDay.h"
 #include "calendar/clsdate.h"
+#include "calendar/ui/CalendarRows.h"
+#include "calendar/ui/LunarMonthView.h"
 #include "core/Clock.h"
+#include "core/Prompt.h"
 
-#include <QCalendarWidget>
+#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -25,16 +32,73 @@ QString lunarLine(const QDate& day) {
     return LunarDateText(day) + QLatin1Char(' ') + info.返回农历节日() + info.返回农历节气();
 }
 
+QString listLine(const QString& caption, const QStringList& items) {
+    return caption + (items.isEmpty() ? QStringLiteral("无") : items.join(QStringLiteral("、")));
+}
+
+QLabel* wrappingLabel(const QString& name, QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setWordWrap(true);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return l;
+}
+
 } // namespace
 
-frmCalendar::frmCalendar(QWidget* parent) : QDialog(parent) {
+frmCalendar::frmCalendar(QWidget* parent) : QDialog(parent), m_rows(new CalendarRows) {
     setObjectName(QStringLiteral("frmCalendar"));
     setWindowTitle(QStringLiteral("农历查找工具"));
+    // The CJK faces first, so the small lunar texts never fall back to a face without them.
+    QFont f = font();
+    f.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("微软雅黑"),
+                   QStringLiteral("Microsoft YaHei"), f.family()});
+    setFont(f);
 
-    mvDate = new QCalendarWidget(this);
+    cboYear = new QComboBox(this);
+    cboYear->setObjectName(QStringLiteral("cboYear"));
+    for (int y = FirstYear; y <= LastYear; ++y)
+        cboYear->addItem(QStringLiteral("%1年").arg(y), y);
+    cboMonth = new QComboBox(this);
+    cboMonth->setObjectName(QStringLiteral("cboMonth"));
+    for (int m = 1; m <= 12; ++m)
+        cboMonth->addItem(QStringLiteral("%1月").arg(m), m);
+
+    auto button = [this](const QString& name, const QString& text, const QString& tip) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(name);
+        b->setToolTip(tip);
+        b->setAutoDefault(false);
+        return b;
+    };
+    auto* cmdPrevMonth =
+        button(QStringLiteral("cmdPrevMonth"), QStringLiteral("‹"), QStringLiteral("上个月 (PgUp)"));
+    auto* cmdNextMonth =
+        button(QStringLiteral("cmdNextMonth"), QStringLiteral("›"), QStringLiteral("下个月 (PgDn)"));
+    auto* cmdToday =
+        button(QStringLiteral("cmdToday"), QStringLiteral("今天"), QStringLiteral("回到今天 (Home)"));
+
+    txtGotoDate = new QLineEdit(this);
+    txtGotoDate->setObjectName(QStringLiteral("txtGotoDate"));
+    txtGotoDate->setPlaceholderText(QStringLiteral("2026-09-25 或 农历2026年八月十五"));
+    txtGotoDate->setMinimumWidth(
+        txtGotoDate->fontMetrics().horizontalAdvance(txtGotoDate->placeholderText()) + 16);
+    auto* cmdGotoDate = button(QStringLiteral("cmdGotoDate"), QStringLiteral("转到日期"),
+                               QStringLiteral("公历日期，或农历日期（不写年份时为所显示的年份）"));
+
+    auto* header = new QHBoxLayout;
+    header->addWidget(cboYear);
+    header->addWidget(cboMonth);
+    header->addWidget(cmdPrevMonth);
+    header->addWidget(cmdNextMonth);
+    header->addWidget(cmdToday);
+    header->addStretch(1);
+    header->addWidget(txtGotoDate);
+    header->addWidget(cmdGotoDate);
+
+    mvDate = new LunarMonthView(this);
     mvDate->setObjectName(QStringLiteral("mvDate"));
     mvDate->setDateRange(QDate(FirstYear, 1, 1), QDate(LastYear, 12, 31));
-    mvDate->setGridVisible(true);
 
     auto* Shape1 = new QFrame(this);
     Shape1->setObjectName(QStringLiteral("Shape1"));
@@ -45,45 +109,103 @@ frmCalendar::frmCalendar(QWidget* parent) : QDialog(parent) {
     Image2->setPixmap(style()->standardIcon(QStyle::SP_FileDialogInfoView).pixmap(32, 32));
     Image2->setAlignment(Qt::AlignTop);
 
-    Label1 = new QLabel(Shape1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label2 = new QLabel(Shape1);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label3 = new QLabel(Shape1);
-    Label3->setObjectName(QStringLiteral("Label3"));
+    Label1 = wrappingLabel(QStringLiteral("Label1"), Shape1);
+    Label2 = wrappingLabel(QStringLiteral("Label2"), Shape1);
+    Label3 = wrappingLabel(QStringLiteral("Label3"), Shape1);
+    lblTerm = wrappingLabel(QStringLiteral("lblTerm"), Shape1);
+    lblFestivals = wrappingLabel(QStringLiteral("lblFestivals"), Shape1);
+    lblReminders = wrappingLabel(QStringLiteral("lblReminders"), Shape1);
 
     auto* lines = new QVBoxLayout;
-    lines->addWidget(Label1);
-    lines->addWidget(Label2);
-    lines->addWidget(Label3);
+    for (QLabel* l : {Label1, Label2, Label3, lblTerm, lblFestivals, lblReminders})
+        lines->addWidget(l);
     auto* frameLayout = new QHBoxLayout(Shape1);
     frameLayout->addWidget(Image2);
     frameLayout->addLayout(lines, 1);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(mvDate);
+    layout->addLayout(header);
+    layout->addWidget(mvDate, 1);
     layout->addWidget(Shape1);
 
-    connect(mvDate, &QCalendarWidget::clicked, this, [this](QDate day) { showDay(day, false); });
-    connect(mvDate, &QCalendarWidget::currentPageChanged, this, &frmCalendar::keepPageInRange);
+    QString readError;
+    if (!m_rows->load(&readError))
+        lblReminders->setToolTip(readError);
+    mvDate->setFestivals(m_rows->festivals());
 
-    const QDate today = Clock::get().today();
-    mvDate->setSelectedDate(today);
-    showDay(today, true);
+    connect(mvDate, &QCalendarWidget::selectionChanged, this, [this] { showDay(mvDate->selectedDate()); });
+    connect(mvDate, &QCalendarWidget::currentPageChanged, this, &frmCalendar::keepPageInRange);
+    connect(mvDate, &LunarMonthView::todayRequested, this, &frmCalendar::selectToday);
+    connect(cboYear, &QComboBox::activated, this,
+            [this] { showPage(cboYear->currentData().toInt(), mvDate->monthShown()); });
+    connect(cboMonth, &QComboBox::activated, this,
+            [this] { showPage(mvDate->yearShown(), cboMonth->currentData().toInt()); });
+    connect(cmdPrevMonth, &QPushButton::clicked, mvDate, &QCalendarWidget::showPreviousMonth);
+    connect(cmdNextMonth, &QPushButton::clicked, mvDate, &QCalendarWidget::showNextMonth);
+    connect(cmdToday, &QPushButton::clicked, this, &frmCalendar::selectToday);
+    connect(cmdGotoDate, &QPushButton::clicked, this, &frmCalendar::goToDate);
+    connect(txtGotoDate, &QLineEdit::returnPressed, this, &frmCalendar::goToDate);
+
+    selectToday();
+    keepPageInRange(mvDate->yearShown(), mvDate->monthShown());
+    resize(sizeHint().expandedTo(QSize(760, 0)));
+    mvDate->setFocus();
 }
 
-void frmCalendar::showDay(const QDate& day, bool today) {
-    Label1->setText(today ? QStringLiteral("今天的日期是：") : QStringLiteral("您选择的日期是："));
+frmCalendar::~frmCalendar() {
+    delete m_rows;
+}
+
+void frmCalendar::selectToday() {
+    const QDate today = Clock::get().today();
+    mvDate->setSelectedDate(today);
+    showDay(mvDate->selectedDate());
+    mvDate->setFocus();
+}
+
+void frmCalendar::showDay(const QDate& day) {
+    Label1->setText(day == Clock::get().today() ? QStringLiteral("今天的日期是：")
+                                                : QStringLiteral("您选择的日期是："));
     Label2->setText(dateLine(day));
     Label3->setText(lunarLine(day));
+    lblTerm->setText(Calendar::termLine(day));
+    lblFestivals->setText(
+        listLine(QStringLiteral("节日："), Calendar::festivalNames(day, m_rows->festivals())));
+    const QString unread = lblReminders->toolTip();
+    lblReminders->setText(unread.isEmpty() ? listLine(QStringLiteral("提醒："), m_rows->remindersOn(day))
+                                           : QStringLiteral("提醒：无法读取联系人和拜访记录"));
+}
+
+void frmCalendar::showPage(int year, int month) {
+    // The selected day moves along, on the same day of the month where there is one.
+    const QDate selected = mvDate->selectedDate();
+    const QDate first(year, month, 1);
+    mvDate->setSelectedDate(QDate(year, month, qMin(selected.day(), first.daysInMonth())));
+    mvDate->setFocus();
 }
 
 void frmCalendar::keepPageInRange(int year, int month) {
     const int target = year > LastYear ? LastYear : year < FirstYear ? FirstYear : 0;
-    if (target == 0)
+    if (target != 0) {
+        // Same month and day in the edge year; 2-29 becomes 2-28 there.
+        const int day = qMin(mvDate->selectedDate().day(), QDate(target, month, 1).daysInMonth());
+        mvDate->setCurrentPage(target, month);
+        mvDate->setSelectedDate(QDate(target, month, day));
         return;
-    // Same month and day in the edge year; 2-29 becomes 2-28 there.
-    const int day = qMin(mvDate->selectedDate().day(), QDate(target, month, 1).daysInMonth());
-    mvDate->setCurrentPage(target, month);
-    mvDate->setSelectedDate(QDate(target, month, day));
+    }
+    const QSignalBlocker y(cboYear), m(cboMonth);
+    cboYear->setCurrentIndex(year - FirstYear);
+    cboMonth->setCurrentIndex(month - 1);
+}
+
+void frmCalendar::goToDate() {
+    const Calendar::GotoResult r = Calendar::parseGotoDate(txtGotoDate->text(), mvDate->yearShown());
+    if (!r.date.isValid()) {
+        Prompt::message(r.error, QStringLiteral("转到日期"), Prompt::Icon::Warning);
+        txtGotoDate->setFocus();
+        txtGotoDate->selectAll();
+        return;
+    }
+    mvDate->setSelectedDate(r.date);
+    mvDate->setFocus();
 }
