@@ -8,7 +8,8 @@
 #
 #   --1m    the benches that take a row count (list, search, export, scan, import, sort) on a
 #           million rows (else 100 000)
-#   --only  just these benches: fillgrid company_search export scan cipher calendar initials import sort
+#   --only  just these benches: fillgrid company_search export scan cipher calendar calendar_view initials
+#           import sort
 #
 # Timings mean little on a busy machine: the load average is printed beside the table.
 set -euo pipefail
@@ -35,6 +36,7 @@ benches=(
   "scan tray/bench_scan sized"
   "cipher security/bench_cipher fixed"
   "calendar calendar/bench_calendar fixed"
+  "calendar_view calendar/bench_calendar_view fixed"
   "initials pinyin/bench_initials fixed"
   "import interop/bench_import sized"
   "sort lists/bench_sort sized"
