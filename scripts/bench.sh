@@ -21,7 +21,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --1m) size=1m ;;
     --only) only=${2:?--only needs names}; shift ;;
-    -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "bench.sh: unknown option $1" >&2; exit 2 ;;
     *) build=$(realpath -m "$1") ;;
   esac
