@@ -61,6 +61,7 @@ frmMSG::frmMSG(QWidget* parent)
 }
 
 void frmMSG::setText(const QString& text) {
+    m_given = text;
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     m_text->setPlainText(shown);
@@ -90,7 +91,7 @@ void frmMSG::mousePressEvent(QMouseEvent* e) {
         m_dragging = true;
         m_dragOffset = e->globalPosition().toPoint() - frameGeometry().topLeft();
     } else if (e->button() == Qt::RightButton) {
-        reject();
+        snooze();
     }
 }
 
@@ -109,12 +110,20 @@ void frmMSG::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void frmMSG::contextMenuEvent(QContextMenuEvent*) {
+    snooze();
+}
+
+void frmMSG::snooze() {
+    // The press and the context menu event of one right click snooze once.
+    if (!isVisible())
+        return;
     reject();
+    Q_EMIT snoozed();
 }
 
 bool frmMSG::eventFilter(QObject* watched, QEvent* e) {
     if (watched == m_text->viewport() && e->type() == QEvent::ContextMenu) {
-        reject();
+        snooze();
         return true;
     }
     return QDialog::eventFilter(watched, e);

@@ -180,6 +180,7 @@ QString frmSystray::getWHoliday(const QString& rule) const {
 frmMSG& frmSystray::ensurePopup() {
     if (!m_popup) {
         m_popup = new frmMSG(this);
+        connect(m_popup, &frmMSG::snoozed, this, &frmSystray::snoozed);
         if (const QScreen* s = QGuiApplication::primaryScreen()) {
             const QRect area = s->availableGeometry();
             m_popup->move(area.right() - m_popup->width() - 20, area.bottom() - m_popup->height() - 20);
@@ -194,6 +195,9 @@ void frmSystray::runScan() {
     m_lastScanDay = Clock::get().today();
     if (!m_scan.passGate())
         return;
+    // The new scan's reminder takes the place of one put off earlier.
+    m_snoozeText.clear();
+    m_snoozeDueMs = -1;
     m_scanning = true;
     startScan();
 }
@@ -223,6 +227,15 @@ void frmSystray::databaseReplaced() {
 
 void frmSystray::showNewReminder(const QString& text) {
     m_history.add(text);
+    showReminder(text);
+}
+
+void frmSystray::snoozed() {
+    m_snoozeText = m_popup->givenText();
+    m_snoozeDueMs = Clock::get().monotonicMs() + kSnoozeMs;
+}
+
+void frmSystray::showReminder(const QString& text) {
     frmMSG& popup = ensurePopup();
     popup.setText(text);
     popup.shape();
@@ -294,6 +307,14 @@ void frmSystray::clockTick() {
         m_history.reset();
         m_scan.tickCounter = m_scan.tickThreshold;
         runScan();
+    }
+    // A put-off reminder comes back once its time is up and nothing else is showing.
+    if (m_snoozeDueMs >= 0 && Clock::get().monotonicMs() >= m_snoozeDueMs && !m_scanning &&
+        !(m_popup && m_popup->isVisible())) {
+        const QString text = m_snoozeText;
+        m_snoozeText.clear();
+        m_snoozeDueMs = -1;
+        showReminder(text);
     }
 }
 

@@ -37,6 +37,9 @@ public:
     // already running (or its popup open) makes this do nothing.
     void runScan();
     void showNewReminder(const QString& text);
+    // A right click on the popup shows its text again this long after, once; a new scan drops it.
+    static constexpr qint64 kSnoozeMs = 10 * 60 * 1000;
+    bool snoozePending() const { return m_snoozeDueMs >= 0; }
     void showPreviousMessage();
     void showNextMessage();
     void refreshMessages();
@@ -72,6 +75,8 @@ private:
     void startScan();
     void scanFinished(const ReminderOutcome& outcome);
     void databaseReplaced();
+    void snoozed();
+    void showReminder(const QString& text);
 
     QMenu* m_menu;
     std::unique_ptr<QSystemTrayIcon> m_icon;
@@ -83,6 +88,8 @@ private:
     ReminderScanner m_scanner;
     HourlyChime m_chime;
     QDate m_lastScanDay;
+    QString m_snoozeText;
+    qint64 m_snoozeDueMs = -1; // on the clock's monotonic time; -1 when nothing is snoozed
     bool m_scanning = false;
     bool m_exiting = false;
     int m_modalDepth = 0; // modal windows this window runs and waits for

@@ -46,6 +46,7 @@ private Q_SLOTS:
     void showMainFormRestoresMaximised();
     void popupCloses_data();
     void popupCloses();
+    void snoozeOncePerRightClick();
     void popupDragsAndKeepsShapeFallback();
 };
 
@@ -301,10 +302,11 @@ void TestFrmSystray::showMainFormRestoresMaximised() {
 
 void TestFrmSystray::popupCloses_data() {
     QTest::addColumn<QString>("how");
-    QTest::newRow("Escape") << "escape";
-    QTest::newRow("right click on the body") << "right";
-    QTest::newRow("right click on the text") << "right text";
-    QTest::newRow("double click on the body") << "double";
+    QTest::addColumn<bool>("snoozes");
+    QTest::newRow("Escape") << "escape" << false;
+    QTest::newRow("right click on the body") << "right" << true;
+    QTest::newRow("right click on the text") << "right text" << true;
+    QTest::newRow("double click on the body") << "double" << false;
 }
 
 void TestFrmSystray::popupCloses() {
@@ -328,8 +330,69 @@ void TestFrmSystray::popupCloses() {
         }
         closed = !d.isVisible();
     });
-    QVERIFY(scanDone(frmSystray::load()));
+    frmSystray* tray = frmSystray::load();
+    QVERIFY(scanDone(tray));
     QVERIFY(closed);
+    const QString first = popupText(tray);
+
+    // A right click brings the same text back ten minutes later; the others close for good.
+    QFETCH(bool, snoozes);
+    QCOMPARE(tray->snoozePending(), snoozes);
+    f.clock.advanceMs(frmSystray::kSnoozeMs - 1000);
+    tray->clockTick();
+    QCOMPARE(f.popups(), 1);
+    f.clock.advanceMs(1000);
+    QString again;
+    if (snoozes)
+        f.prompt.onDialog([&](QDialog&) { again = popupText(tray); });
+    tray->clockTick();
+    QCOMPARE(f.popups(), snoozes ? 2 : 1);
+    if (snoozes) {
+        QCOMPARE(again, first);
+        QCOMPARE(f.sound.played.size(), 2);          // with its sound, as the first time
+        QCOMPARE(tray->history().texts().size(), 2); // and no new message in the history
+    }
+    QVERIFY(!tray->snoozePending());
+    QVERIFY(f.prompt.allUsed());
+}
+
+void TestFrmSystray::snoozeOncePerRightClick() {
+    TrayFixture f(QDateTime(QDate(2026, 6, 10), QTime(23, 0)));
+    f.festival(QStringLiteral("A-06-11"), QStringLiteral("测试节"));
+    const auto rightClick = [](QDialog& d) { QTest::mouseClick(&d, Qt::RightButton, {}, QPoint(180, 225)); };
+    f.prompt.onDialog(rightClick);
+    frmSystray* tray = frmSystray::load();
+    QVERIFY(scanDone(tray));
+    // Back after ten minutes and put off again: back once more, then closed for good.
+    f.prompt.onDialog(rightClick);
+    f.clock.advanceMs(frmSystray::kSnoozeMs);
+    tray->clockTick();
+    QCOMPARE(f.popups(), 2);
+    f.prompt.onDialog([](QDialog& d) { QTest::keyClick(&d, Qt::Key_Escape); });
+    f.clock.advanceMs(frmSystray::kSnoozeMs);
+    tray->clockTick();
+    QCOMPARE(f.popups(), 3);
+    f.clock.advanceMs(frmSystray::kSnoozeMs);
+    tray->clockTick();
+    QCOMPARE(f.popups(), 3);
+
+    // Put off at 23:40, then a new day at midnight: the new day's scan takes its place.
+    f.prompt.onDialog(rightClick);
+    tray->refreshMessages();
+    QVERIFY(scanDone(tray));
+    QCOMPARE(f.popups(), 4);
+    QVERIFY(tray->snoozePending());
+    f.clock.set(QDateTime(QDate(2026, 6, 11), QTime(0, 0, 1)));
+    QString shown;
+    f.prompt.onDialog([&](QDialog&) { shown = popupText(tray); });
+    tray->clockTick();
+    QVERIFY(scanDone(tray));
+    QCOMPARE(f.popups(), 5);
+    QVERIFY(shown.contains(QStringLiteral("今天是 测试节")));
+    QVERIFY(!tray->snoozePending());
+    f.clock.advanceMs(frmSystray::kSnoozeMs);
+    tray->clockTick();
+    QCOMPARE(f.popups(), 5);
 }
 
 void TestFrmSystray::popupDragsAndKeepsShapeFallback() {
