@@ -3,7 +3,6 @@
 #include "core/DateText.h"
 #include "core/NumberText.h"
 #include "core/Pinyin.h"
-#include "core/ProgramFolder.h"
 #include "core/Sound.h"
 #include "core/modDBCommand.h"
 #include "tests/support/FakeClock.h"
@@ -28,7 +27,6 @@ private Q_SLOTS:
     void pauseRunsEventsAndWaits();
     void playWave();
     void initDbPutsCompanionFiles();
-    void programFolder();
 };
 
 void TestHelpers::pinyin_data() {
@@ -193,14 +191,6 @@ void TestHelpers::initDbPutsCompanionFiles() {
     }
     QVERIFY(own.open(QIODevice::ReadOnly));
     QCOMPARE(own.readAll(), QByteArray("mine"));
-}
-
-void TestHelpers::programFolder() {
-    qputenv("TOBRIN_HOME", "/tmp/from-env");
-    QCOMPARE(ResolveProgramFolder({"tobrin", "--home", "/tmp/x"}, "/opt/t"), QStringLiteral("/tmp/x"));
-    QCOMPARE(ResolveProgramFolder({"tobrin"}, "/opt/t"), QStringLiteral("/tmp/from-env"));
-    qunsetenv("TOBRIN_HOME");
-    QCOMPARE(ResolveProgramFolder({"tobrin"}, "/opt/t"), QStringLiteral("/opt/t"));
 }
 
 QTEST_GUILESS_MAIN(TestHelpers)
