@@ -1,6 +1,7 @@
 #include "tray/AutoStartEntry.h"
 
 #include "core/AtomicFile.h"
+#include "core/ProgramFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,7 +38,12 @@ QString path() {
 
 QString execLine(const QString& program, const QString& programFolder) {
     QString line = quoted(program);
-    if (!programFolder.isEmpty() && !sameFolder(programFolder, QFileInfo(program).absolutePath()))
+    // No --home where the program finds the folder by itself: its own folder (a portable copy) or,
+    // installed, the user's data folder.
+    const QString own = QFileInfo(program).absolutePath();
+    const bool found = sameFolder(programFolder, own) ||
+                       (sameFolder(programFolder, UserDataFolder()) && !IsPortableFolder(own));
+    if (!programFolder.isEmpty() && !found)
         line += QStringLiteral(" --home ") + quoted(programFolder);
     return line;
 }

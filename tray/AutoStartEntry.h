@@ -7,7 +7,8 @@
 namespace AutoStartEntry {
 
 QString path();
-// The Exec value: the program, and --home when the program folder is not the program's own.
+// The Exec value: the program, and --home when the program would not find the folder by itself
+// (neither its own folder nor the user's data folder).
 QString execLine(const QString& program, const QString& programFolder);
 // Writes the entry; false when it could not be written (the caller keeps quiet about it).
 bool write(bool registered, const QString& program, const QString& programFolder);

@@ -1,3 +1,4 @@
+#include "core/ProgramFolder.h"
 #include "tray/AutoStartEntry.h"
 #include "tray/HourlyChime.h"
 #include "tray/MessageHistory.h"
@@ -149,6 +150,12 @@ void TestTrayLogic::execLine_data() {
     QTest::newRow("own folder: no --home") << "/opt/tobrin/tobrin"
                                            << "/opt/tobrin"
                                            << R"("/opt/tobrin/tobrin")";
+    // Installed, the program finds the user's data folder by itself.
+    QTest::newRow("installed: user data folder")
+        << "/usr/bin/tobrin" << UserDataFolder() << R"("/usr/bin/tobrin")";
+    QTest::newRow("installed: another folder") << "/usr/bin/tobrin"
+                                               << "/srv/home"
+                                               << R"("/usr/bin/tobrin" --home "/srv/home")";
     QTest::newRow("no folder") << "/opt/tobrin/tobrin"
                                << ""
                                << R"("/opt/tobrin/tobrin")";
