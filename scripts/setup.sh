@@ -11,6 +11,7 @@ packages=(
   fonts-noto-cjk xvfb xauth
   openssl python3 python3-openpyxl unzip
   clang-format git
+  librsvg2-bin desktop-file-utils appstream dpkg-dev file
 )
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
