@@ -1,6 +1,7 @@
 #include "tray/ReminderScan.h"
 
 #include "calendar/LunarDateText.h"
+#include "calendar/LunarDay.h"
 #include "calendar/clsdate.h"
 #include "core/AppSettings.h"
 #include "core/Clock.h"
@@ -97,9 +98,10 @@ QString isoLiteral(const QDate& d) {
 // Builds the items of one scan; each kind is added whole or not at all.
 class Scan {
 public:
-    Scan(sqlite3* db, const QString& openError, const std::atomic<bool>* cancelled, qint64 rangeRows)
+    Scan(sqlite3* db, const QString& openError, const std::atomic<bool>* cancelled, qint64 rangeRows,
+         int days)
         : m_db(db), m_openError(openError), m_cancelled(cancelled),
-          m_rangeRows(std::max<qint64>(rangeRows, 1)) {}
+          m_rangeRows(std::max<qint64>(rangeRows, 1)), m_days(std::max(days, 0)) {}
 
     bool cancelled() const { return m_cancelled && m_cancelled->load(std::memory_order_relaxed); }
     void birthdays(const QDate& today);
@@ -139,14 +141,18 @@ private:
             from = last + 1;
         }
     }
-    void add(ReminderItem::Kind kind, const QString& body) {
-        outcome.items.append({kind, QStringLiteral("%1) ").arg(outcome.items.size() + 1) + body});
+    void add(ReminderItem::Kind kind, const QString& body, const QDate& date, const QString& name, qint64 k) {
+        outcome.items.append(
+            {kind, QStringLiteral("%1) ").arg(outcome.items.size() + 1) + body, date, name, k});
     }
+    // Whether the file has the lunar birthdays' table (an older one, not brought up to date, has not).
+    bool hasLunarBirthdays();
 
     sqlite3* m_db;
     QString m_openError;
     const std::atomic<bool>* m_cancelled;
     qint64 m_rangeRows;
+    int m_days;
 };
 
 // "X-MM-DD" after the type letter and one separator character.
@@ -186,7 +192,7 @@ std::optional<QDate> NextLunarDate(int lunarMonth, int lunarDay, const QDate& to
     return std::nullopt;
 }
 
-QString getWHoliday(const QString& rule, const QDate& today) {
+QString getWHoliday(const QString& rule, const QDate& today, int days) {
     static const QRegularExpression re(QStringLiteral("^(\\d\\d)-(\\d\\d)-(\\d\\d)$"));
     const auto m = re.match(rule);
     const QString none = QStringLiteral("-1");
@@ -203,7 +209,7 @@ QString getWHoliday(const QString& rule, const QDate& today) {
     if (day < 1 || !date.isValid())
         return none;
     const qint64 k = today.daysTo(date);
-    if (k < 0 || k > 7)
+    if (k < 0 || k > days)
         return none;
     return QStringLiteral("%1:%2").arg(k).arg(day);
 }
@@ -231,20 +237,34 @@ QString firstRowid(const QString& table, qint64 from) {
     return QStringLiteral("SELECT min(rowid) FROM [%1] WHERE rowid>=%2").arg(table).arg(from);
 }
 
-QString birthdays(const QDate& today, qint64 firstRowid, qint64 lastRowid) {
-    // The month-days of the coming week; 29 February also when it falls on 28 February.
-    QStringList days;
-    for (int k = 0; k <= 7; ++k) {
+QString birthdays(const QDate& today, qint64 firstRowid, qint64 lastRowid, int days, bool lunarTable) {
+    // The month-days of the coming days; 29 February also when it falls on 28 February. A year
+    // or more ahead, every day is one of them.
+    QStringList monthDays;
+    for (int k = 0; k <= std::min(days, 366); ++k) {
         const QDate d = today.addDays(k);
-        days << QLatin1Char('\'') + d.toString(QStringLiteral("MM-dd")) + QLatin1Char('\'');
+        monthDays << QLatin1Char('\'') + d.toString(QStringLiteral("MM-dd")) + QLatin1Char('\'');
         if (d.month() == 2 && d.day() == 28 && !QDate::isLeapYear(d.year()))
-            days << QStringLiteral("'02-29'");
+            monthDays << QStringLiteral("'02-29'");
     }
-    return QStringLiteral("SELECT [姓名],[生日] FROM [联系人] WHERE rowid BETWEEN %1 AND %2 AND "
-                          "[生日提醒]='提醒' AND (substr([生日],6,5) IN (%3) OR %4) ORDER BY rowid")
+    // The lunar test comes last, so only a contact whose month-day matched pays for it.
+    const QString notLunar =
+        lunarTable ? QStringLiteral(
+                         " AND NOT EXISTS (SELECT 1 FROM [农历生日] s WHERE s.[联系人编号]=[联系人].rowid "
+                         "AND s.[公历生日]=[联系人].[生日])")
+                   : QString();
+    return QStringLiteral("SELECT [姓名],[生日],rowid FROM [联系人] WHERE rowid BETWEEN %1 AND %2 AND "
+                          "[生日提醒]='提醒' AND (substr([生日],6,5) IN (%3) OR %4)%5 ORDER BY rowid")
         .arg(firstRowid)
         .arg(lastRowid)
-        .arg(days.join(QLatin1Char(',')), notIsoText(QStringLiteral("[生日]")));
+        .arg(monthDays.join(QLatin1Char(',')), notIsoText(QStringLiteral("[生日]")), notLunar);
+}
+
+QString lunarBirthdays() {
+    return QStringLiteral(
+        "SELECT c.[姓名],s.[农历月],s.[闰月],s.[农历日],c.rowid FROM [农历生日] s JOIN [联系人] c "
+        "ON c.rowid=s.[联系人编号] AND c.[生日]=s.[公历生日] WHERE c.[生日提醒]='提醒' "
+        "ORDER BY c.rowid");
 }
 
 QString appointments(const QDate& today, qint64 firstRowid, qint64 lastRowid) {
@@ -263,26 +283,65 @@ QString festivals() {
 
 } // namespace ReminderSql
 
+bool Scan::hasLunarBirthdays() {
+    const auto r =
+        rows(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name='农历生日'"));
+    return r && r->size() == 1 && r->at(0).at(0).toLongLong() > 0;
+}
+
 void Scan::birthdays(const QDate& today) {
+    const int errors = outcome.errors.size();
+    const bool lunarTable = hasLunarBirthdays();
+    if (outcome.errors.size() > errors)
+        return;
     const auto r = rowsByRange(QStringLiteral("联系人"), [&](qint64 first, qint64 last) {
-        return ReminderSql::birthdays(today, first, last);
+        return ReminderSql::birthdays(today, first, last, m_days, lunarTable);
     });
     if (!r)
         return;
+    std::optional<Rows> lunar;
+    if (lunarTable) {
+        lunar = rows(ReminderSql::lunarBirthdays());
+        if (!lunar)
+            return;
+    }
+    // Both kinds in the contacts' order.
+    struct Due {
+        qint64 rowid;
+        QDate date;
+        QString name, lunarText;
+    };
+    QVector<Due> due;
     for (const auto& row : *r) {
         const auto birthday = dateOf(row[1]);
         if (!birthday)
             continue;
         const auto next = NextYearlyDate(birthday->month(), birthday->day(), today);
-        if (!next)
-            continue;
-        const qint64 k = today.daysTo(*next);
-        if (k > 7)
-            continue;
-        const QString name = row[0].toString();
-        add(ReminderItem::Birthday,
-            k == 0 ? QStringLiteral("今天是 ") + name + QStringLiteral(" 的生日！")
-                   : monthDay(*next) + name + QStringLiteral("的生日,距今还有%1天。").arg(k));
+        if (next && today.daysTo(*next) <= m_days)
+            due.append({row[2].toLongLong(), *next, row[0].toString(), {}});
+    }
+    for (const auto& row : lunar ? *lunar : Rows()) {
+        const int month = row[1].toInt(), day = row[3].toInt();
+        const bool leap = row[2].toInt() != 0;
+        const auto next = LunarDay::next(month, leap, day, today);
+        if (next && today.daysTo(*next) <= m_days)
+            due.append({row[4].toLongLong(), *next, row[0].toString(), LunarDay::text(month, leap, day)});
+    }
+    std::stable_sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.rowid < b.rowid; });
+    for (const Due& d : due) {
+        const qint64 k = today.daysTo(d.date);
+        if (d.lunarText.isEmpty())
+            add(ReminderItem::Birthday,
+                k == 0 ? QStringLiteral("今天是 ") + d.name + QStringLiteral(" 的生日！")
+                       : monthDay(d.date) + d.name + QStringLiteral("的生日,距今还有%1天。").arg(k),
+                d.date, d.name, k);
+        else
+            add(ReminderItem::LunarBirthday,
+                k == 0
+                    ? QStringLiteral("今天是 %1 的农历生日（%2）！").arg(d.name, d.lunarText)
+                    : monthDay(d.date) +
+                          QStringLiteral("%1的农历生日（%2）,距今还有%3天。").arg(d.name, d.lunarText).arg(k),
+                d.date, d.name, k);
     }
 }
 
@@ -301,9 +360,10 @@ void Scan::appointments(const QDate& today) {
         const auto work = dateOf(row[2]);
         if (work && today.daysTo(*work) > 0)
             add(ReminderItem::Appointment,
-                monthDay(*work) + what + QStringLiteral(", 距今还有%1天。").arg(today.daysTo(*to)));
+                monthDay(*work) + what + QStringLiteral(", 距今还有%1天。").arg(today.daysTo(*to)), *work,
+                what, today.daysTo(*work));
         else
-            add(ReminderItem::Appointment, QStringLiteral("今天有个约会：") + what);
+            add(ReminderItem::Appointment, QStringLiteral("今天有个约会：") + what, today, what, 0);
     }
 }
 
@@ -322,34 +382,34 @@ void Scan::festivals(const QDate& today, bool holiday) {
             if (const auto md = monthDayCode(code))
                 date = NextLunarDate(md->first, md->second, today);
         } else if (kind == QLatin1Char('C')) {
-            const QString w = getWHoliday(code.mid(2), today);
+            const QString w = getWHoliday(code.mid(2), today, m_days);
             if (w != QLatin1String("-1"))
                 date = QDate(today.year(), today.month(), w.section(QLatin1Char(':'), 1).toInt());
         }
         if (!date)
             continue;
         const qint64 k = today.daysTo(*date);
-        if (k >= 0 && k <= 7)
-            add(ReminderItem::Festival, aheadText(*date, row[1].toString(), k));
+        if (k >= 0 && k <= m_days)
+            add(ReminderItem::Festival, aheadText(*date, row[1].toString(), k), *date, row[1].toString(), k);
     }
 }
 
 void Scan::solarTerms(const QDate& today) {
     clsdate day;
-    for (int g = 0; g <= 7; ++g) {
+    for (int g = 0; g <= m_days; ++g) {
         const QDate d = today.addDays(g);
         day.用公历对类进行初始化(d);
         const QString term = day.返回农历节气().trimmed();
         if (!term.isEmpty())
-            add(ReminderItem::SolarTerm, aheadText(d, term, g));
+            add(ReminderItem::SolarTerm, aheadText(d, term, g), d, term, g);
     }
 }
 
 ReminderOutcome ScanReminders(sqlite3* db, const QDateTime& now, bool holiday,
-                              const std::atomic<bool>* cancelled, const QString& openError,
-                              qint64 rangeRows) {
+                              const std::atomic<bool>* cancelled, const QString& openError, qint64 rangeRows,
+                              int days) {
     const QDate today = now.date();
-    Scan scan(db, openError, cancelled, rangeRows);
+    Scan scan(db, openError, cancelled, rangeRows, days);
     scan.birthdays(today);
     if (!scan.cancelled())
         scan.appointments(today);

@@ -13,10 +13,16 @@
 struct sqlite3;
 
 struct ReminderItem {
-    enum Kind { Birthday, Appointment, Festival, SolarTerm };
+    enum Kind { Birthday, Appointment, Festival, SolarTerm, LunarBirthday };
     Kind kind;
     QString text; // numbered: "1) 今天是 …"
+    QDate date;   // the day it falls on
+    QString name; // the contact, the visit's subject, the festival or the solar term
+    qint64 daysTo = 0;
 };
+
+// The days ahead the popup covers, today not counted.
+constexpr int kReminderDays = 7;
 
 // What one scan found.
 struct ReminderOutcome {
@@ -36,7 +42,11 @@ constexpr qint64 kRangeRows = 32768;
 // The first rowid at or after `from` in `table` (Null when there is none): the next range starts
 // there and spans kRangeRows rowids, so gaps in the keys cost nothing.
 QString firstRowid(const QString& table, qint64 from);
-QString birthdays(const QDate& today, qint64 firstRowid, qint64 lastRowid);
+// Gregorian birthdays only: a contact whose lunar birthday holds comes from lunarBirthdays()
+// (`lunarTable` false: the file has no lunar birthdays).
+QString birthdays(const QDate& today, qint64 firstRowid, qint64 lastRowid, int days = kReminderDays,
+                  bool lunarTable = true);
+QString lunarBirthdays();
 QString appointments(const QDate& today, qint64 firstRowid, qint64 lastRowid);
 QString festivals();
 } // namespace ReminderSql
@@ -44,10 +54,10 @@ QString festivals();
 // The scan as of `now` on `db` (used only by the calling thread); `holiday` adds the D festivals.
 // Reads no clock, settings or prompt, so it may run on any thread. A null `db` fails every query
 // with `openError`. When `cancelled` becomes true the scan stops early; its outcome is then
-// incomplete and meant to be dropped.
+// incomplete and meant to be dropped. `days`: how far ahead, today not counted.
 ReminderOutcome ScanReminders(sqlite3* db, const QDateTime& now, bool holiday,
                               const std::atomic<bool>* cancelled = nullptr, const QString& openError = {},
-                              qint64 rangeRows = ReminderSql::kRangeRows);
+                              qint64 rangeRows = ReminderSql::kRangeRows, int days = kReminderDays);
 
 class ReminderScan {
 public:
@@ -71,9 +81,9 @@ private:
 };
 
 // rule "MM-NN-WW": the NN-th weekday WW (0 = Sunday) of month MM. "k:d" when that day of the
-// current month lies k = 0 … 7 days from today; "-1" otherwise (another month, a day past the
+// current month lies k = 0 … `days` days from today; "-1" otherwise (another month, a day past the
 // month's end, a malformed rule).
-QString getWHoliday(const QString& rule, const QDate& today);
+QString getWHoliday(const QString& rule, const QDate& today, int days = kReminderDays);
 
 // The next date on or after today with this Gregorian month and day: this year's, or next
 // year's once this year's has passed. 29 February falls on 28 February in a common year.
