@@ -5,7 +5,24 @@
 namespace DateText {
 
 QString format(const QDate& d) {
-    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    if (!d.isValid())
+        return QString();
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    if (y < 1 || y > 9999)
+        return d.toString(QStringLiteral("yyyy-MM-dd"));
+    // Digits by hand: the locale's date formatting costs more than the rest of an import row.
+    char16_t t[10] = {char16_t(u'0' + y / 1000),
+                      char16_t(u'0' + y / 100 % 10),
+                      char16_t(u'0' + y / 10 % 10),
+                      char16_t(u'0' + y % 10),
+                      u'-',
+                      char16_t(u'0' + m / 10),
+                      char16_t(u'0' + m % 10),
+                      u'-',
+                      char16_t(u'0' + day / 10),
+                      char16_t(u'0' + day % 10)};
+    return QString::fromUtf16(t, 10);
 }
 
 namespace {

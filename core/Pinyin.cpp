@@ -193,8 +193,10 @@ public:
                 range.first = i;
             range.second = i + 1;
         }
-        for (const Surname& s : kSurnames)
+        for (const Surname& s : kSurnames) {
             m_surnames.push_back({QString::fromUtf16(s.text), surnameInitials(s.reading)});
+            m_surnameStart[s.text[0]] = true;
+        }
     }
 
     // Appends the initials of `text` to `out`.
@@ -218,6 +220,10 @@ public:
 
     // The initials of the surname `name` starts with (its length in `length`), or nothing.
     QString surname(QStringView name, qsizetype* length) const {
+        *length = 0;
+        // Most names start with none of the listed surnames' characters.
+        if (name.isEmpty() || !m_surnameStart[name.front().unicode()])
+            return {};
         for (const auto& [text, initials] : m_surnames)
             if (name.startsWith(text)) {
                 *length = text.size();
@@ -251,6 +257,7 @@ private:
     std::vector<Phrase> m_phrases;                 // sorted
     QHash<char16_t, std::pair<int, int>> m_starts; // first UTF-16 unit → range in m_phrases
     std::vector<std::pair<QString, QString>> m_surnames;
+    std::vector<bool> m_surnameStart = std::vector<bool>(0x10000);
 };
 
 const Table& table() {

@@ -240,7 +240,7 @@ public:
         for (int i = 0; i < m_columns.size(); ++i) {
             const int limit = formLimit(i);
             const Records::Text& v = c.value(i);
-            if (limit > 0 && v && v->trimmed().size() > limit) {
+            if (limit > 0 && v && v->size() > limit && v->trimmed().size() > limit) {
                 const QString t = v->trimmed();
                 m_plan.cuts << QStringLiteral("第 %1 行 %2：有 %3 个字，只保留前 %4 个字（“%5…”）")
                                    .arg(in.line)
@@ -256,19 +256,15 @@ public:
             return;
         }
         if (const auto& org = c.companyName(); org && !org->isEmpty()) {
-            pc.company = *org;
-            if (m_plan.companyKeys.contains(*org)) {
-                if (!m_matched.contains(*org)) {
-                    m_matched.insert(*org);
-                    m_plan.matchedCompanies << *org;
-                }
-            } else {
-                pc.newCompany = true;
-                if (!m_made.contains(*org)) {
-                    m_made.insert(*org);
-                    m_plan.newCompanies << *org;
-                }
+            // One lookup a row: whether this file named the company before, and how it went.
+            auto seen = m_seen.find(*org);
+            if (seen == m_seen.end()) {
+                const bool known = m_plan.companyKeys.contains(*org);
+                seen = m_seen.insert(*org, !known);
+                (known ? m_plan.matchedCompanies : m_plan.newCompanies) << *org;
             }
+            pc.company = seen.key();
+            pc.newCompany = seen.value();
         }
         // No keys to make where the file has no contacts to match (an import into a new file).
         const QString name = c.name().value_or(QString());
@@ -324,7 +320,7 @@ private:
     const QStringList& m_columns = Records::ContactRecord::definition().columns;
     bool m_ok = false;
     QHash<QString, std::pair<qint64, QString>> m_byMobile, m_byMail;
-    QSet<QString> m_made, m_matched;
+    QHash<QString, bool> m_seen; // the companies named so far: true for one the import makes
 };
 
 } // namespace

@@ -64,8 +64,12 @@ constexpr char kEmptyProperty[] = "X-TOBRIN-EMPTY";
 
 using View = QByteArrayView;
 
-bool is(View a, const char* b) {
-    return a.compare(View(b), Qt::CaseInsensitive) == 0;
+bool same(View a, View b) {
+    return a.size() == b.size() && qstrnicmp(a.data(), a.size(), b.data(), b.size()) == 0;
+}
+// A name written in the code: its length is known, and most names differ in it.
+template <std::size_t N> bool is(View a, const char (&b)[N]) {
+    return same(a, View(b, qsizetype(N - 1)));
 }
 
 // A line of the file, a view into its bytes.
@@ -90,21 +94,21 @@ struct Property {
     QVarLengthArray<std::pair<View, View>, 6> params; // 2.1's bare parameters as TYPE or ENCODING
     View value;
 
-    View param(const char* key) const {
+    View param(View key) const {
         for (const auto& p : params)
-            if (is(p.first, key))
+            if (same(p.first, key))
                 return p.second;
         return {};
     }
     // Whether a TYPE parameter lists `type`, in any case.
-    bool hasType(const char* type) const {
+    bool hasType(View type) const {
         for (const auto& p : params) {
             if (!is(p.first, "TYPE"))
                 continue;
             qsizetype start = 0;
             for (qsizetype i = 0; i <= p.second.size(); ++i)
                 if (i == p.second.size() || p.second[i] == ',') {
-                    if (is(p.second.sliced(start, i - start).trimmed(), type))
+                    if (same(p.second.sliced(start, i - start).trimmed(), type))
                         return true;
                     start = i + 1;
                 }
@@ -164,27 +168,29 @@ QByteArray decodeQuotedPrintable(View in) {
     return out;
 }
 
-// Splits at the separator where it is not escaped with a backslash; the parts keep their escapes.
-QStringList splitUnescaped(const QString& s, QChar sep) {
-    // Each part is the text between separators as written, its escapes still in it.
-    QStringList parts;
+// Splits at the separator where it is not escaped with a backslash; the parts keep their escapes
+// and look into `s`.
+using Parts = QVarLengthArray<QStringView, 8>;
+Parts splitUnescaped(QStringView s, QChar sep) {
+    Parts parts;
     qsizetype start = 0;
     for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar c = s.at(i);
         if (c == u'\\' && i + 1 < s.size()) {
             ++i;
         } else if (c == sep) {
-            parts << s.sliced(start, i - start);
+            parts.append(s.sliced(start, i - start));
             start = i + 1;
         }
     }
-    parts << s.sliced(start);
+    parts.append(s.sliced(start));
     return parts;
 }
+QStringView partAt(const Parts& parts, qsizetype i) {
+    return i < parts.size() ? parts[i] : QStringView();
+}
 
-QString unescape(const QString& s) {
-    if (!s.contains(u'\\'))
-        return s;
+QString unescapeAll(QStringView s) {
     QString out;
     out.reserve(s.size());
     for (qsizetype i = 0; i < s.size(); ++i) {
@@ -204,6 +210,12 @@ QString unescape(const QString& s) {
         }
     }
     return out;
+}
+QString unescape(const QString& s) {
+    return s.contains(u'\\') ? unescapeAll(s) : s;
+}
+QString unescape(QStringView s) {
+    return s.contains(u'\\') ? unescapeAll(s) : s.toString();
 }
 
 std::optional<Property> parseLine(const Logical& l) {
@@ -271,9 +283,8 @@ bool isQuotedPrintable(View logical) {
 
 // Folded lines joined. 2.1 folds at white space it keeps; 3.0 and 4.0 insert one character that
 // unfolding removes. A quoted-printable value ending in '=' goes on in the next line.
-QList<Logical> unfold(const QList<RawLine>& raw, bool keepFoldSpace) {
-    QList<Logical> out;
-    out.reserve(raw.size());
+void unfold(const QList<RawLine>& raw, bool keepFoldSpace, QList<Logical>& out) {
+    out.clear();
     const auto join = [](Logical& last, View more) {
         if (!last.owned) {
             last.joined = last.text.toByteArray();
@@ -301,7 +312,6 @@ QList<Logical> unfold(const QList<RawLine>& raw, bool keepFoldSpace) {
             continue;
         out.append({r.text, r.number, {}, false});
     }
-    return out;
 }
 
 class CardReader {
@@ -316,9 +326,11 @@ public:
         for (const RawLine& r : raw)
             if (r.text.size() >= 8 && is(r.text.first(8), "VERSION:"))
                 v21 = r.text.sliced(8).trimmed() == View("2.1");
-        const QList<Logical> lines = unfold(raw, v21);
-        QList<Property> props;
-        props.reserve(lines.size());
+        // Kept from card to card: a file of many cards then allocates them once.
+        thread_local QList<Logical> lines;
+        thread_local QList<Property> props;
+        unfold(raw, v21, lines);
+        props.clear();
         for (const Logical& l : lines) {
             auto p = parseLine(l);
             if (!p)
@@ -413,8 +425,8 @@ private:
             if (!at(Name) || at(Name)->isEmpty())
                 at(Name) = unescape(value);
         } else if (is(n, "N")) {
-            const QStringList c = splitUnescaped(value, u';');
-            const QString family = unescape(c.value(0)).trimmed(), given = unescape(c.value(1)).trimmed();
+            const Parts c = splitUnescaped(value, u';');
+            const QString family = unescape(partAt(c, 0)).trimmed(), given = unescape(partAt(c, 1)).trimmed();
             m_nameFromN = nameFrom(family, given);
         } else if (is(n, "TEL")) {
             tel(p, unescape(value), label);
@@ -425,10 +437,10 @@ private:
         } else if (is(n, "BDAY")) {
             bday(p, unescape(value).trimmed());
         } else if (is(n, "ORG")) {
-            const QStringList c = splitUnescaped(value, u';');
+            const Parts c = splitUnescaped(value, u';');
             if (!m_orgTaken) {
                 m_orgTaken = true;
-                at(CompanyName) = c.value(0).isEmpty() ? Text() : Text(unescape(c.value(0)));
+                at(CompanyName) = partAt(c, 0).isEmpty() ? Text() : Text(unescape(partAt(c, 0)));
                 for (qsizetype i = 1; i < c.size(); ++i)
                     addPart(Department, unescape(c[i]));
             } else {
@@ -447,7 +459,7 @@ private:
                 QStringLiteral("; "));
         } else if (is(n, "CATEGORIES")) {
             QStringList kinds;
-            for (const QString& k : splitUnescaped(value, u','))
+            for (QStringView k : splitUnescaped(value, u','))
                 kinds << unescape(k);
             add(Kind, kinds.join(u'/'), QStringLiteral("/"));
         } else if (is(n, "GENDER")) {
@@ -455,11 +467,11 @@ private:
         } else if (is(n, "URL")) {
             m_row.notes << QStringLiteral("网址“%1”未导入").arg(unescape(value));
         } else if (is(n, kEmptyProperty)) {
-            for (const QString& c : splitUnescaped(value, u','))
+            for (QStringView c : splitUnescaped(value, u','))
                 m_empty.insert(unescape(c));
         } else {
             for (const Extra& e : kExtras)
-                if (is(n, e.property))
+                if (same(n, e.property))
                     at(e.column) = unescape(value);
         }
     }
@@ -523,8 +535,8 @@ private:
     }
 
     void adr(const Property& p, const QString& value, const QByteArray& label) {
-        const QStringList c = splitUnescaped(value, u';');
-        const auto part = [&](int i) { return unescape(c.value(i)); };
+        const Parts c = splitUnescaped(value, u';');
+        const auto part = [&](int i) { return unescape(partAt(c, i)); };
         if (&p != m_adr) {
             const bool work = isWork(p, label) && !isHome(p, label);
             QStringList all;
@@ -569,9 +581,9 @@ private:
     }
 
     void gender(const QString& value) {
-        const QStringList c = splitUnescaped(value, u';');
-        const QString code = c.value(0).trimmed().toUpper();
-        const QString text = unescape(c.value(1));
+        const Parts c = splitUnescaped(value, u';');
+        const QString code = partAt(c, 0).trimmed().toString().toUpper();
+        const QString text = unescape(partAt(c, 1));
         // The card's own words when it has them ("M;男性"), else the code's.
         if (!text.isEmpty())
             at(Sex) = text;
@@ -637,8 +649,8 @@ template <typename F> void forEachLine(View bytes, F take) {
     }
 }
 
-bool isMarker(View line, const char* marker) {
-    return is(line.trimmed(), marker);
+bool isMarker(View line, View marker) {
+    return same(line.trimmed(), marker);
 }
 
 // ---- writing -----------------------------------------------------------------------------------
