@@ -1,5 +1,6 @@
 #include "calendar/ui/CalendarRows.h"
 
+#include "calendar/LunarDay.h"
 #include "records/ContactRecord.h"
 #include "records/FestivalRecord.h"
 #include "records/VisitRecord.h"
@@ -33,11 +34,19 @@ bool CalendarRows::load(QString* error, sqlite3* db) {
         errors << e;
 
     m_birthdays.clear();
+    m_lunarBirthdays.clear();
+    QHash<qint64, Records::LunarBirthday> lunar;
+    if (!Records::ContactStore::readLunarBirthdays(&lunar, &e, db))
+        errors << e;
     if (!Records::readColumns(
             Records::ContactRecord::definition(), {0, 10, 11},
-            [this](qint64, const QVector<Records::Text>& v) {
+            [this, &lunar](qint64 key, const QVector<Records::Text>& v) {
                 const QDate born = storedDate(v[1]);
-                if (text(v[2]) == QStringLiteral("提醒") && born.isValid())
+                if (text(v[2]) != QStringLiteral("提醒") || !born.isValid())
+                    return;
+                if (const auto it = lunar.constFind(key); it != lunar.cend())
+                    m_lunarBirthdays.append({it->month, it->day, it->leap, text(v[0])});
+                else
                     m_birthdays[born.month() * 100 + born.day()].append(text(v[0]));
             },
             &e, db))
@@ -68,6 +77,14 @@ QStringList CalendarRows::remindersOn(const QDate& day) const {
         names += m_birthdays.value(229);
     for (const QString& name : names)
         out << name + QStringLiteral("的生日");
+    if (const auto lunarDay = LunarDay::of(day))
+        for (const LunarBirthday& b : m_lunarBirthdays) {
+            // A leap month the year lacks falls on the ordinary one, a 30th on the 29th.
+            const auto placed = LunarDay::place(lunarDay->year, b.month, b.leap, b.day);
+            if (placed && placed->date == day)
+                out << b.name + QStringLiteral("的生日（") + LunarDay::text(b.month, b.leap, b.day) +
+                           QStringLiteral("）");
+        }
     for (const Visit& v : m_visits)
         if (v.remindFrom <= day && day <= v.remindTo)
             out << QStringLiteral("拜访：") + v.intent +

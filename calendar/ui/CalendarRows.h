@@ -1,7 +1,8 @@
 #pragma once
 // The rows of the database the calendar window shows: the user's festivals (节日) and the
-// reminders of a day as the reminder scan reads them — birthdays of contacts marked 提醒 and
-// visits marked 需要提醒 whose reminder period holds the day. Read once, through the records layer;
+// reminders of a day as the reminder scan reads them — birthdays of contacts marked 提醒 (on the
+// lunar date of that year where one is kept) and visits marked 需要提醒 whose reminder period
+// holds the day. Read once, through the records layer;
 // nothing is written.
 #include "calendar/MonthDay.h"
 
@@ -28,6 +29,12 @@ private:
         QString intent;
     };
     QList<Calendar::UserFestival> m_festivals;
+    struct LunarBirthday {
+        int month, day;
+        bool leap;
+        QString name;
+    };
     QHash<int, QStringList> m_birthdays; // month * 100 + day
+    QVector<LunarBirthday> m_lunarBirthdays;
     QVector<Visit> m_visits;
 };

@@ -348,8 +348,12 @@ void tst_frmCalendar::festivalsAndRemindersFromTheDatabase() {
     sql(QStringLiteral("DELETE FROM [节日]"));
     sql(QStringLiteral("INSERT INTO [节日] ([日期],[节日名称]) VALUES ('A-09-20','公司成立日'), "
                        "('B-08-16','月半'), ('C-09-01-06','秋游日'), ('X-bad','坏行')"));
-    sql(QStringLiteral("INSERT INTO [联系人] ([姓名],[生日],[生日提醒]) VALUES ('张三','1980-09-20','提醒'), "
-                       "('李四','1985-09-20','不提醒'), ('王五','1992-02-29','提醒')"));
+    sql(QStringLiteral(
+        "INSERT INTO [联系人] ([姓名],[生日],[生日提醒]) VALUES ('张三','1980-09-20','提醒'), "
+        "('李四','1985-09-20','不提醒'), ('王五','1992-02-29','提醒'), ('赵六','1990-10-03','提醒')"));
+    // 赵六 keeps his birthday by the lunar calendar: 1990-10-03 was 农历八月十五.
+    sql(QStringLiteral("INSERT INTO [农历生日] VALUES ((SELECT max(rowid) FROM [联系人]), 1990, 8, 0, 15, "
+                       "'1990-10-03')"));
     sql(QStringLiteral(
         "INSERT INTO [拜访] ([拜访事项],[开始提醒时间],[结束提醒时间],[工作开始时间],[需要提醒]) "
         "VALUES ('签订合同','2026-09-18','2026-09-21','2026-09-21','需要提醒'), "
@@ -370,6 +374,10 @@ void tst_frmCalendar::festivalsAndRemindersFromTheDatabase() {
     QCOMPARE(text(w, "lblReminders"), QStringLiteral("提醒：无"));
     mvDate->setSelectedDate(QDate(2027, 2, 28)); // born on 29 February
     QCOMPARE(text(w, "lblReminders"), QStringLiteral("提醒：王五的生日"));
+    mvDate->setSelectedDate(QDate(2026, 9, 25));
+    QCOMPARE(text(w, "lblReminders"), QStringLiteral("提醒：赵六的生日（农历八月十五）"));
+    mvDate->setSelectedDate(QDate(2026, 10, 3)); // not on the Gregorian day
+    QCOMPARE(text(w, "lblReminders"), QStringLiteral("提醒：无"));
 }
 
 void tst_frmCalendar::fitsAndGrows() {
