@@ -1,5 +1,7 @@
 #include "core/Database.h"
 
+#include "core/DatabaseKey.h"
+
 namespace Database {
 namespace {
 SqlCipher::DbHandle handle;
@@ -16,9 +18,15 @@ QString valueOf(const QString& connection, const QString& name) {
 }
 } // namespace
 
+QByteArray writtenKey(const QString& connection) {
+    return valueOf(connection, QStringLiteral("Jet OLEDB:Database Password")).toUtf8();
+}
+
 Target parseConnectionString(const QString& connection) {
-    return {valueOf(connection, QStringLiteral("Data Source")),
-            valueOf(connection, QStringLiteral("Jet OLEDB:Database Password")).toUtf8()};
+    QByteArray key = writtenKey(connection);
+    if (DatabaseKey::passwordInForce() && DatabaseKey::isFixed(key))
+        key = DatabaseKey::current();
+    return {valueOf(connection, QStringLiteral("Data Source")), key};
 }
 
 sqlite3* shared(const QString& connection, QString* error) {

@@ -12,7 +12,11 @@ struct Target {
     QString path;
     QByteArray key;
 };
+// The key is the one in force (core/DatabaseKey.h): the login password's in place of the fixed key
+// when the file is keyed with it.
 Target parseConnectionString(const QString& connection);
+// The password as the connection text writes it.
+QByteArray writtenKey(const QString& connection);
 
 // The shared handle for the connection text, opened on first use; null and `error` set on failure.
 sqlite3* shared(const QString& connection, QString* error);

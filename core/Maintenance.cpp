@@ -4,6 +4,8 @@
 #include "core/AtomicFile.h"
 #include "core/Clock.h"
 #include "core/Database.h"
+#include "core/DatabaseKey.h"
+#include "core/FaultPoint.h"
 #include "core/ProgramFolder.h"
 #include "core/Schema.h"
 #include "core/SchemaVersion.h"
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 
 #include <cerrno>
 #include <cstring>
@@ -185,9 +188,9 @@ bool copyFile(const QString& source, const QString& shownTarget, QString* error)
 
 // A restored copy from an older version gets this version's tables before it replaces
 // Tobrin.dat, backed up first as it came; a failure leaves Tobrin.dat as it was.
-bool upgradeCopy(const QString& path, QString* error) {
+bool upgradeCopy(const QString& path, const QByteArray& key, QString* error) {
     QString e;
-    auto db = SqlCipher::open(path, databaseKey(), false, &e);
+    auto db = SqlCipher::open(path, key, false, &e);
     if (!db) {
         *error = QStringLiteral("不能打开 %1：%2").arg(path, e);
         return false;
@@ -210,6 +213,80 @@ bool reopenAfterReplace(QString* error) {
         return false;
     }
     Q_EMIT notifier()->databaseReplaced();
+    return true;
+}
+
+// Copies the open database `src` with the engine's backup API into the empty file `temp`, keyed
+// with `key`; errors name `shown`.
+bool copyOpenInto(sqlite3* src, const QString& temp, const QString& shown, const QByteArray& key,
+                  QString* error, const Progress& progress) {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(temp).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    SqlCipher::DbHandle dest(raw);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_key(dest.get(), key.constData(), key.size());
+    sqlite3_backup* backup = rc == SQLITE_OK ? sqlite3_backup_init(dest.get(), "main", src, "main") : nullptr;
+    bool ok = false;
+    if (backup) {
+        int retries = 0;
+        do {
+            rc = sqlite3_backup_step(backup, 64);
+            if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++retries < 300)
+                sqlite3_sleep(10);
+            else if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+                break;
+            if (progress && (rc == SQLITE_OK || rc == SQLITE_DONE)) {
+                const int total = sqlite3_backup_pagecount(backup);
+                progress(total - sqlite3_backup_remaining(backup), total);
+            }
+        } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+        sqlite3_backup_finish(backup);
+        ok = rc == SQLITE_DONE;
+    }
+    if (!ok)
+        *error = QStringLiteral("不能写入 %1：%2").arg(shown, engineError(dest.get()));
+    if (ok && sqlite3_close(dest.release()) != SQLITE_OK) {
+        *error = QStringLiteral("不能写入 %1").arg(shown);
+        ok = false;
+    }
+    return ok;
+}
+
+// Rows of every table of the main schema.
+bool tableCounts(sqlite3* db, QMap<QString, qint64>* counts, QString* error) {
+    QStringList names;
+    {
+        auto st = SqlCipher::prepare(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"),
+                                     error);
+        if (!st)
+            return false;
+        while (sqlite3_step(st.get()) == SQLITE_ROW)
+            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+    }
+    for (const QString& name : names) {
+        qint64 n = 0;
+        if (!queryInt(db, QStringLiteral("SELECT count(*) FROM [%1]").arg(name), &n, error))
+            return false;
+        counts->insert(name, n);
+    }
+    return true;
+}
+
+// Puts a file keyed with `key` in place of Tobrin.dat, keeping the marker true at every moment:
+// removed before a file keyed with the fixed key lands, written after one keyed with a password.
+bool replaceKeyed(AtomicFile& file, const QByteArray& key, QString* error) {
+    const bool fixed = DatabaseKey::isFixed(key);
+    if (fixed && !DatabaseKey::removeMarker(absoluteDbPath(), error))
+        return false;
+    FaultPoint("rekey-marker-removed");
+    if (!commitReplace(file, error))
+        return false;
+    FaultPoint("rekey-replaced");
+    if (!fixed && !DatabaseKey::writeMarker(absoluteDbPath(), error)) {
+        // The file is in place all the same; the next start finds out without the marker.
+        return false;
+    }
+    FaultPoint("rekey-marker-written");
     return true;
 }
 
@@ -248,6 +325,17 @@ void removeStaleTemporaries() {
 }
 
 bool checkDatabase(const QString& path, QString* error) {
+    return checkDatabase(path, error, databaseKey());
+}
+
+QByteArray knownKeyOf(const QString& path) {
+    for (const QByteArray& key : {DatabaseKey::current(), DatabaseKey::fixedKey()})
+        if (DatabaseKey::opens(path, key))
+            return key;
+    return QByteArray();
+}
+
+bool checkDatabase(const QString& path, QString* error, const QByteArray& key) {
     const QFileInfo info(path);
     if (!info.isFile()) {
         *error = QStringLiteral("文件不存在：") + path;
@@ -260,7 +348,6 @@ bool checkDatabase(const QString& path, QString* error) {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
     SqlCipher::DbHandle db(raw);
-    const QByteArray key = databaseKey();
     if (rc != SQLITE_OK || sqlite3_key(db.get(), key.constData(), key.size()) != SQLITE_OK) {
         *error = QStringLiteral("不能打开 %1：%2").arg(path, SqlCipher::lastError(db.get()));
         return false;
@@ -352,65 +439,106 @@ bool writeBackup(const QString& shownTarget, QString* error, const Progress& pro
         file.setMode(st.st_mode);
     if (!openFor(file, error))
         return false;
-    const QString target = file.target();
-    const QString temp = file.tempPath();
-
-    bool ok = false;
-    {
-        sqlite3* raw = nullptr;
-        int rc = sqlite3_open_v2(QFile::encodeName(temp).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-        SqlCipher::DbHandle dest(raw);
-        const QByteArray key = databaseKey();
-        if (rc == SQLITE_OK)
-            rc = sqlite3_key(dest.get(), key.constData(), key.size());
-        sqlite3_backup* backup =
-            rc == SQLITE_OK ? sqlite3_backup_init(dest.get(), "main", src, "main") : nullptr;
-        if (backup) {
-            int retries = 0;
-            do {
-                rc = sqlite3_backup_step(backup, 64);
-                if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++retries < 300)
-                    sqlite3_sleep(10);
-                else if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-                    break;
-                if (progress && (rc == SQLITE_OK || rc == SQLITE_DONE)) {
-                    const int total = sqlite3_backup_pagecount(backup);
-                    progress(total - sqlite3_backup_remaining(backup), total);
-                }
-            } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-            sqlite3_backup_finish(backup);
-            ok = rc == SQLITE_DONE;
-        }
-        if (!ok)
-            *error = QStringLiteral("不能写入备份文件 %1：%2").arg(target, engineError(dest.get()));
-        if (ok && sqlite3_close(dest.release()) != SQLITE_OK) {
-            *error = QStringLiteral("不能写入备份文件 %1").arg(target);
-            ok = false;
-        }
-    }
+    // Keyed as Tobrin.dat is now: with the login password when the file is.
+    const QByteArray key = databaseKey();
     // The copy must be one restore accepts before it takes the dated name.
-    return ok && checkDatabase(temp, error) && commitReplace(file, error);
+    return copyOpenInto(src, file.tempPath(), file.target(), key, error, progress) &&
+           checkDatabase(file.tempPath(), error, key) && commitReplace(file, error);
 }
 
-Result restoreFrom(const QString& source, const Progress& progress) {
+Result restoreFrom(const QString& source, const Progress& progress, const QByteArray& givenKey) {
     Result r;
     removeStaleTemporaries();
-    if (!checkDatabase(source, &r.error))
+    const QByteArray key = givenKey.isNull() ? databaseKey() : givenKey;
+    if (!checkDatabase(source, &r.error, key))
         return r;
     // A damaged Tobrin.dat that does not open is no reason to refuse its restore.
     if (Database::isOpen() && !idleShared(&r.error))
         return r;
     AtomicFile file(absoluteDbPath(), AtomicFile::Existing::Replace);
     bool ok = openFor(file, &r.error) && copyBytes(source, file, absoluteDbPath(), &r.error, progress) &&
-              checkDatabase(file.tempPath(), &r.error) && upgradeCopy(file.tempPath(), &r.error);
+              checkDatabase(file.tempPath(), &r.error, key) && upgradeCopy(file.tempPath(), key, &r.error);
     if (ok) {
         Database::closeShared();
-        ok = commitReplace(file, &r.error);
+        ok = replaceKeyed(file, key, &r.error);
     }
     // Only a folder that could not be synced fails after the rename.
     r.replaced = file.isCommitted();
+    if (r.replaced)
+        DatabaseKey::use(key);
     if (r.replaced && reopenAfterReplace(&r.error))
         r.ok = ok;
+    return r;
+}
+
+Result rekey(const QByteArray& newKey, const CopyEdit& inCopy, const Progress& progress) {
+    Result r;
+    removeStaleTemporaries();
+    sqlite3* src = idleShared(&r.error);
+    if (!src)
+        return r;
+    const QByteArray oldKey = databaseKey();
+    QMap<QString, qint64> before;
+    if (!tableCounts(src, &before, &r.error))
+        return r;
+    AtomicFile file(absoluteDbPath(), AtomicFile::Existing::Replace);
+    if (!openFor(file, &r.error) ||
+        !copyOpenInto(src, file.tempPath(), absoluteDbPath(), oldKey, &r.error, {}))
+        return r;
+    if (progress)
+        progress(1, 4);
+    FaultPoint("rekey-copied");
+    {
+        QString e;
+        auto copy = SqlCipher::open(file.tempPath(), oldKey, false, &e);
+        bool ok = copy && (!inCopy || inCopy(copy.get(), &e));
+        if (ok && sqlite3_rekey(copy.get(), newKey.constData(), int(newKey.size())) != SQLITE_OK) {
+            e = engineError(copy.get());
+            ok = false;
+        }
+        if (ok && sqlite3_close(copy.release()) != SQLITE_OK) {
+            e = QStringLiteral("不能关闭副本");
+            ok = false;
+        }
+        if (!ok) {
+            r.error = QStringLiteral("不能更换数据库的密钥：") + e;
+            return r;
+        }
+    }
+    if (progress)
+        progress(2, 4);
+    FaultPoint("rekey-rekeyed");
+    // The copy must open with the new key alone and hold every row of the original.
+    {
+        QString e;
+        QMap<QString, qint64> after;
+        auto copy = SqlCipher::openReadOnly(file.tempPath(), newKey, &e);
+        if (!copy || !tableCounts(copy.get(), &after, &e) || !checkDatabase(file.tempPath(), &e, newKey)) {
+            r.error = QStringLiteral("更换密钥后的副本不能使用：") + e;
+            return r;
+        }
+        if (after != before) {
+            r.error = QStringLiteral("更换密钥后的副本与数据库的行数不同，数据库没有改动。");
+            return r;
+        }
+        if (DatabaseKey::opens(file.tempPath(), oldKey) && oldKey != newKey) {
+            r.error = QStringLiteral("副本仍能用原来的密钥打开，数据库没有改动。");
+            return r;
+        }
+    }
+    if (progress)
+        progress(3, 4);
+    FaultPoint("rekey-checked");
+    Database::closeShared();
+    const bool ok = replaceKeyed(file, newKey, &r.error);
+    r.replaced = file.isCommitted();
+    if (r.replaced)
+        DatabaseKey::use(newKey);
+    FaultPoint("rekey-in-force");
+    if (r.replaced && reopenAfterReplace(&r.error))
+        r.ok = ok;
+    if (r.ok && progress)
+        progress(4, 4);
     return r;
 }
 

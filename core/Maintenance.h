@@ -2,9 +2,12 @@
 // Whole-file work on Tobrin.dat: dated backups, restore from a checked copy, compaction. Every
 // file that is replaced is written beside its target, synced and renamed over it, so a failure at
 // any point leaves the old file as it was. No widgets here; ui/main/MaintenanceCommands.h asks and reports.
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <functional>
+
+struct sqlite3;
 
 namespace Maintenance {
 
@@ -31,6 +34,13 @@ void removeStaleTemporaries();
 // there too), and the engine finds no damage in it. The error of a damaged file is one line: the
 // first problem and how many there are.
 bool checkDatabase(const QString& path, QString* error);
+// The same with the key given (a backup keyed with another password).
+bool checkDatabase(const QString& path, QString* error, const QByteArray& key);
+
+// The key that opens the backup at `path`: the one in force, else the fixed one (a backup from
+// before the file was keyed with the password). Null when neither does: the user must give the
+// backup's password.
+QByteArray knownKeyOf(const QString& path);
 
 struct Result {
     bool ok = false;
@@ -43,7 +53,19 @@ struct Result {
 // older version is backed up as it came and brought up to date before it takes the place of
 // Tobrin.dat. A linked Tobrin.dat stays a link and its target gets the copy. The shared
 // connection is closed first and reopened after; the settings are read again.
-Result restoreFrom(const QString& source, const Progress& progress = {});
+//
+// `sourceKey` opens `source` (null: the key in force). The restored file keeps that key, which
+// goes in force, and the marker of core/DatabaseKey.h follows it: the backup's settings row holds
+// the login password of its time, which is the password it is keyed with.
+Result restoreFrom(const QString& source, const Progress& progress = {}, const QByteArray& sourceKey = {});
+
+// Gives Tobrin.dat a new key crash-safely: the open database is copied beside it, `inCopy` runs on
+// the copy (null: nothing), the copy is rekeyed, reopened with the new key and its rows counted
+// against the original, and only then takes the place of Tobrin.dat. The marker is removed before
+// a file keyed with the fixed key takes the place, written after one keyed with a password has.
+// Then the new key is in force and the shared connection reopened.
+using CopyEdit = std::function<bool(sqlite3* copy, QString* error)>;
+Result rekey(const QByteArray& newKey, const CopyEdit& inCopy = {}, const Progress& progress = {});
 
 // Rebuilds Tobrin.dat through db.tmp with the same key, every table and the version, and copies
 // that over it through a temporary beside Tobrin.dat (beside its target when it is a link). A

@@ -127,6 +127,13 @@ FirstUse AskFirstPassword(const Encoder& encode) {
 
 QString Change(const QString& oldTyped, const QString& newPassword, const QString& confirm,
                const Encoder& encode) {
+    QString encoded;
+    const QString error = CheckChange(oldTyped, newPassword, confirm, encode, &encoded);
+    return error.isEmpty() ? Write(encoded) : error;
+}
+
+QString CheckChange(const QString& oldTyped, const QString& newPassword, const QString& confirm,
+                    const Encoder& encode, QString* encoded) {
     const QString fillIn = QStringLiteral("请先填写完毕再确认修改！");
     if (newPassword.isEmpty() || confirm.isEmpty())
         return fillIn;
@@ -143,7 +150,8 @@ QString Change(const QString& oldTyped, const QString& newPassword, const QStrin
     const PasswordCodec::Result r = encode(newPassword);
     if (!r.ok())
         return RefusalMessage(r.status);
-    return Write(r.text);
+    *encoded = r.text;
+    return QString();
 }
 
 } // namespace PasswordStore

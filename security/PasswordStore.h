@@ -41,6 +41,11 @@ enum class FirstUse { Set, Cancelled, Failed };
 // "错误" box was shown).
 FirstUse AskFirstPassword(const Encoder& encode);
 
+// The checks of the password change, in order, without the write: empty and the new stored form
+// in `encoded` when they pass, otherwise the text for the "错误" box.
+QString CheckChange(const QString& oldTyped, const QString& newPassword, const QString& confirm,
+                    const Encoder& encode, QString* encoded);
+
 // The password change: the checks in order, then the write. Empty when saved, otherwise the
 // text for the "错误" box (nothing was changed).
 QString Change(const QString& oldTyped, const QString& newPassword, const QString& confirm,
