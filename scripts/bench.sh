@@ -9,7 +9,7 @@
 #   --1m    the benches that take a row count (list, search, export, scan, import, sort) on a
 #           million rows (else 100 000)
 #   --only  just these benches: fillgrid company_search export scan cipher calendar calendar_view initials
-#           import sort
+#           import sort keymode
 #
 # Timings mean little on a busy machine: the load average is printed beside the table.
 set -euo pipefail
@@ -35,6 +35,7 @@ benches=(
   "export export/bench_export sized"
   "scan tray/bench_scan sized"
   "cipher security/bench_cipher fixed"
+  "keymode security/bench_keymode fixed"
   "calendar calendar/bench_calendar fixed"
   "calendar_view calendar/bench_calendar_view fixed"
   "initials pinyin/bench_initials fixed"
