@@ -83,6 +83,20 @@ double minutesFromMidnight(double minutes) {
     return std::min(minutes, 1440.0 - minutes);
 }
 
+// New moons closer to midnight than the method can tell (Meeus' series is good to some seconds,
+// TT - UT decades ahead to a minute at best), placed on the day the calendars in common use (ICU's
+// Chinese calendar among them) give them. 2097-08-07 23:59:40 is as close, but there they agree
+// with the computed day.
+int dayAfter(qint64 day) {
+    static const QDate moved[] = {
+        QDate(2057, 9, 28), // 23:59:57 computed
+    };
+    for (const QDate& d : moved)
+        if (d.toJulianDay() == day)
+            return 1;
+    return 0;
+}
+
 struct LunarMonth {
     qint64 start;
     int year = 0, number = 0;
@@ -110,7 +124,7 @@ std::vector<LunarMonth> months(int first, int last, QTextStream& notes) {
         if (minutesFromMidnight(m.minutes) < 10)
             notes << "new moon " << dateText(m.day) << ' ' << QString::number(m.minutes / 60.0, 'f', 4)
                   << " h (UTC+8)\n";
-        starts.push_back(m.day);
+        starts.push_back(m.day + dayAfter(m.day));
     }
 
     std::vector<qint64> principal; // days of the principal terms

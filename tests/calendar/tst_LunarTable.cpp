@@ -67,14 +67,13 @@ void tst_LunarTable::monthStartsAgreeWithIcu() {
         "2018-11-08 2018-10",                      // new moon at 00:02, ICU a day early
         "2027-02-06 2027-1",                       // new moon at 23:56, ICU a day late
         "2030-02-03 2030-1",                       // new moon at 00:07, ICU a day early
-        "2057-09-28 2057-9",                       // new moon at 23:59:57, seconds before midnight
         "2070-03-12 2070-2",                       // new moon at 23:52, ICU a day late
     };
     const QStringList expectedIcu = {
         "1917-03-23 1917-3",  "1917-04-21 1917-L3", "1922-06-25 1922-6",  "1922-07-24 1922-L6",
         "1954-02-04 1954-1",  "1955-02-23 1955-2",  "1987-07-26 1987-7",  "1987-08-24 1987-L7",
         "1999-01-18 1998-12", "2012-08-18 2012-7",  "2018-11-07 2018-10", "2027-02-07 2027-1",
-        "2030-02-02 2030-1",  "2057-09-29 2057-9",  "2070-03-13 2070-2",
+        "2030-02-02 2030-1",  "2070-03-13 2070-2",
     };
     QCOMPARE(onlyOurs, expectedOurs);
     QCOMPARE(onlyIcu, expectedIcu);

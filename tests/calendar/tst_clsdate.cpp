@@ -64,7 +64,10 @@ void tst_clsdate::lunarDate_data() {
     QTest::newRow("last day of lunar 2049") << QDate(2050, 1, 22) << 2049 << 12 << 29 << false;
     QTest::newRow("first day of lunar 2050") << QDate(2050, 1, 23) << 2050 << 1 << 1 << false;
     QTest::newRow("leap 3rd month 2050 has 30 days") << QDate(2050, 5, 20) << 2050 << 3 << 30 << true;
-    QTest::newRow("new moon seconds before midnight 2057") << QDate(2057, 9, 28) << 2057 << 9 << 1 << false;
+    // The new moon falls seconds before midnight by the computation, closer than it can tell: the
+    // month starts the next day, as in the calendars in common use.
+    QTest::newRow("new moon at midnight 2057") << QDate(2057, 9, 28) << 2057 << 8 << 30 << false;
+    QTest::newRow("9th month 2057") << QDate(2057, 9, 29) << 2057 << 9 << 1 << false;
     QTest::newRow("leap 2nd month 2099") << QDate(2099, 3, 22) << 2099 << 2 << 1 << true;
     QTest::newRow("last day of the 2100 table") << QDate(2101, 1, 28) << 2100 << 12 << 29 << false;
     QTest::newRow("2005 first month 25th") << QDate(2005, 3, 5) << 2005 << 1 << 25 << false;
