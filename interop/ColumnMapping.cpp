@@ -206,6 +206,35 @@ void applyMapping(TextTable table, const ColumnMapping& mapping,
         columnOf << (t == familyNameTarget() ? -2 : t == givenNameTarget() ? -3 : int(def.column(t)));
     const int nameColumn = def.column(QStringLiteral("姓名"));
     const int sexColumn = def.column(QStringLiteral("性别"));
+    const int mobile = def.column(QStringLiteral("手机号码")), home = def.column(QStringLiteral("家庭电话")),
+              office = def.column(QStringLiteral("办公电话")), fax = def.column(QStringLiteral("公司传真"));
+    const auto isPhone = [&](int col) { return col == mobile || col == home || col == office || col == fax; };
+    // Google writes each number beside its kind ("Phone 1 - Type" = Mobile, Work, Home, Work Fax):
+    // a number mapped to a phone column goes where its kind says.
+    QList<int> typeOf(columnOf.size(), -1);
+    for (int c = 0; c < columnOf.size() && c < table.header.size(); ++c) {
+        const QString h = table.header[c].trimmed();
+        if (!isPhone(columnOf[c]) || !h.endsWith(QLatin1String(" - value"), Qt::CaseInsensitive))
+            continue;
+        const QString type = h.chopped(int(qstrlen(" - value"))) + QStringLiteral(" - Type");
+        for (int t = 0; t < table.header.size(); ++t)
+            if (table.header[t].trimmed().compare(type, Qt::CaseInsensitive) == 0)
+                typeOf[c] = t;
+    }
+    const auto byKind = [&](const Cell& kindCell, int mapped) {
+        const QString k = kindCell ? kindCell->toLower() : QString();
+        if (k.contains(QLatin1String("fax")) || k.contains(QStringLiteral("传真")))
+            return fax;
+        if (k.contains(QLatin1String("mobile")) || k.contains(QLatin1String("cell")) ||
+            k.contains(QLatin1String("iphone")) || k.contains(QStringLiteral("手机")))
+            return mobile;
+        if (k.contains(QLatin1String("home")) || k.contains(QStringLiteral("家")))
+            return home;
+        if (k.contains(QLatin1String("work")) || k.contains(QLatin1String("business")) ||
+            k.contains(QStringLiteral("单位")) || k.contains(QStringLiteral("公司")))
+            return office;
+        return mapped;
+    };
     for (int r = 0; r < table.rows.size(); ++r) {
         // Each row of the table lets go of its cells once read: a large file is not held twice.
         const QList<Cell> row = std::exchange(table.rows[r], {});
@@ -214,9 +243,12 @@ void applyMapping(TextTable table, const ColumnMapping& mapping,
         QString family, given;
         bool any = false;
         for (int c = 0; c < row.size() && c < columnOf.size(); ++c) {
-            const int col = columnOf[c];
+            int col = columnOf[c];
             if (col == -1 || !row[c])
                 continue;
+            const bool typed = typeOf[c] >= 0;
+            if (typed)
+                col = byKind(row.value(typeOf[c]), col);
             const QString v = row[c]->trimmed();
             if (v.isEmpty())
                 continue;
@@ -228,8 +260,10 @@ void applyMapping(TextTable table, const ColumnMapping& mapping,
             } else if (col == sexColumn) {
                 ir.contact.setValue(col, sexText(v));
             } else {
+                // Numbers of one kind are listed as the vCard reader lists them.
                 const Records::Text& had = ir.contact.value(col);
-                ir.contact.setValue(col, had ? *had + u' ' + v : v);
+                ir.contact.setValue(col, had ? *had + (typed ? QStringLiteral("; ") : QStringLiteral(" ")) + v
+                                             : v);
             }
         }
         if (!any)

@@ -96,7 +96,19 @@ QString formatName(Format format) {
     return QStringLiteral("未知");
 }
 
-Format detectFormat(const QByteArray& bytes) {
+// Excel's "Unicode text" and some address books write UTF-16 with a BOM: read as the UTF-8 text
+// it holds, the BOM kept, so the rest finds a sure encoding.
+static QByteArray fromUtf16(const QByteArray& bytes) {
+    const bool le = bytes.startsWith("\xFF\xFE"), be = bytes.startsWith("\xFE\xFF");
+    if (!le && !be)
+        return bytes;
+    QStringDecoder decode(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+    const QString text = decode(QByteArrayView(bytes).sliced(2));
+    return decode.hasError() ? bytes : QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+Format detectFormat(const QByteArray& raw) {
+    const QByteArray bytes = fromUtf16(raw.left(65536 * 2));
     if (looksLikeVCard(bytes))
         return Format::VCard;
     if (looksLikeXlsx(bytes))
@@ -106,9 +118,10 @@ Format detectFormat(const QByteArray& bytes) {
     return Format::Unknown;
 }
 
-Source openBytes(const QByteArray& bytes, const QString& name, const OpenOptions& options) {
+Source openBytes(const QByteArray& raw, const QString& name, const OpenOptions& options) {
     Source s;
     s.path = name;
+    const QByteArray bytes = fromUtf16(raw);
     s.bytes = bytes;
     if (bytes.trimmed().isEmpty()) {
         s.error = QStringLiteral("文件“%1”是空的，没有可以导入的联系人。").arg(name);

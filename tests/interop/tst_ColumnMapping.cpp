@@ -116,6 +116,33 @@ private slots:
         QCOMPARE(r.rows[0].line, 2);
     }
 
+    void googlePhonesByKind() {
+        // Google lists numbers by position with their kind beside them; the kind decides.
+        TextTable t;
+        t.header = QStringList{"Name",           "Phone 1 - Type",  "Phone 1 - Value",
+                               "Phone 2 - Type", "Phone 2 - Value", "Phone 3 - Type",
+                               "Phone 3 - Value"};
+        t.rows = {{QStringLiteral("甲"), QStringLiteral("Work"), QStringLiteral("010-1"),
+                   QStringLiteral("* Mobile"), QStringLiteral("138"), QStringLiteral("Work Fax"),
+                   QStringLiteral("010-9")},
+                  {QStringLiteral("乙"), QStringLiteral("Home"), QStringLiteral("010-2"), QString(),
+                   QStringLiteral("139"), QStringLiteral("Mobile"), QStringLiteral("137")},
+                  {QStringLiteral("丙"), QStringLiteral("Mobile"), QStringLiteral("131"),
+                   QStringLiteral("Mobile"), QStringLiteral("132"), std::nullopt, std::nullopt}};
+        t.lines = {2, 3, 4};
+        const ReadResult r = applyMapping(t, guessMapping(t.header));
+        QCOMPARE(r.rows.size(), 3);
+        const Records::ContactRecord &a = r.rows[0].contact, &b = r.rows[1].contact, &c = r.rows[2].contact;
+        QCOMPARE(a.officePhone(), QStringLiteral("010-1"));
+        QCOMPARE(a.mobile(), QStringLiteral("138"));
+        QCOMPARE(a.companyFax(), QStringLiteral("010-9"));
+        QVERIFY(!a.homePhone());
+        QCOMPARE(b.homePhone(), QStringLiteral("010-2"));
+        QCOMPARE(b.officePhone(), QStringLiteral("139")); // no kind: where its column was mapped
+        QCOMPARE(b.mobile(), QStringLiteral("137"));
+        QCOMPARE(c.mobile(), QStringLiteral("131; 132"));
+    }
+
     void namesFromParts() {
         TextTable t;
         t.header = QStringList{"姓", "名", "姓名"};

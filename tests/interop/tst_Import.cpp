@@ -73,6 +73,10 @@ private slots:
             << QByteArray("\xEF\xBB\xBF\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nFN:A\r\nEND:VCARD\r\n")
             << int(Format::VCard);
         QTest::newRow("csv") << QByteArray("姓名,手机\n张三,1\n") << int(Format::Csv);
+        // Excel's "Unicode text": UTF-16 with a BOM, tab-separated.
+        const QString tabs = QStringLiteral("\uFEFF姓名\t手机\r\n张三\t1\r\n");
+        QTest::newRow("utf-16le text")
+            << QByteArray(reinterpret_cast<const char*>(tabs.utf16()), tabs.size() * 2) << int(Format::Csv);
         QTest::newRow("png") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << int(Format::Unknown);
         QTest::newRow("zip without workbook")
             << QByteArray("PK\x03\x04\x14\0\0\0", 8) << int(Format::Unknown);
@@ -83,6 +87,11 @@ private slots:
         QCOMPARE(int(detectFormat(bytes)), format);
         const Source s = openBytes(bytes, QStringLiteral("x"));
         QCOMPARE(s.error.contains(QStringLiteral("无法识别")), format == int(Format::Unknown));
+        if (format == int(Format::Csv)) {
+            QVERIFY(s.encoding.sure);
+            QCOMPARE(s.table.header, (QStringList{"姓名", "手机"}));
+            QCOMPARE(s.table.rows.value(0).value(0), QStringLiteral("张三"));
+        }
     }
 
     void plan() {
