@@ -224,14 +224,14 @@ std::optional<DuplicateChoice> choiceFromName(const QString& name) {
 int Plan::duplicates() const {
     int n = 0;
     for (const PlannedContact& c : contacts)
-        n += c.duplicateOf != 0;
+        n += c.isDuplicate();
     return n;
 }
 
 int Plan::toWrite() const {
     int n = 0;
     for (const PlannedContact& c : contacts)
-        n += c.duplicateOf == 0 || c.choice != DuplicateChoice::Skip;
+        n += !c.isDuplicate() || c.choice != DuplicateChoice::Skip;
     return n;
 }
 
@@ -288,6 +288,22 @@ public:
             dup = m_byMail.value(key(name, c.email()->toLower()));
         pc.duplicateOf = dup.first;
         pc.duplicateName = dup.second;
+        // The same person twice in the file: the later row is the duplicate of the first.
+        const QString byMobile = c.mobile() && !c.mobile()->isEmpty() ? key(name, *c.mobile()) : QString();
+        const QString byMail =
+            c.email() && !c.email()->isEmpty() ? key(name, c.email()->toLower()) : QString();
+        const int index = int(m_plan.contacts.size());
+        int earlier = byMobile.isEmpty() ? -1 : m_fileByMobile.value(byMobile, -1);
+        if (earlier < 0 && !byMail.isEmpty())
+            earlier = m_fileByMail.value(byMail, -1);
+        if (!byMobile.isEmpty())
+            m_fileByMobile.insert(byMobile, earlier < 0 ? index : earlier);
+        if (!byMail.isEmpty())
+            m_fileByMail.insert(byMail, earlier < 0 ? index : earlier);
+        if (!pc.duplicateOf && earlier >= 0) {
+            pc.duplicateRow = earlier;
+            pc.duplicateName = QStringLiteral("文件第 %1 行 %2").arg(m_plan.contacts[earlier].line).arg(name);
+        }
         m_plan.contacts.append(std::move(pc));
     }
 
@@ -333,6 +349,7 @@ private:
     const QStringList& m_columns = Records::ContactRecord::definition().columns;
     bool m_ok = false;
     QHash<QString, std::pair<qint64, QString>> m_byMobile, m_byMail;
+    QHash<QString, int> m_fileByMobile, m_fileByMail; // this file's rows so far, by the same keys
     QHash<QString, bool> m_seen; // the companies named so far: true for one the import makes
 };
 
@@ -398,6 +415,8 @@ QString Outcome::report() const {
         QStringLiteral("导入 %1 位联系人，%2 家企业，跳过 %3 条").arg(contacts).arg(companies).arg(skipped);
     if (updated)
         text += QStringLiteral("，更新 %1 位已有联系人").arg(updated);
+    if (merged)
+        text += QStringLiteral("，%1 条重复的行并入同一人").arg(merged);
     return text;
 }
 
@@ -408,7 +427,7 @@ Outcome applyPlan(const Plan& plan, const QString& sourceName, Format format,
     QStringList needed;
     QSet<QString> seen;
     for (const PlannedContact& c : plan.contacts) {
-        if (c.newCompany && (c.duplicateOf == 0 || c.choice != DuplicateChoice::Skip) &&
+        if (c.newCompany && (!c.isDuplicate() || c.choice != DuplicateChoice::Skip) &&
             !seen.contains(c.company)) {
             seen.insert(c.company);
             needed << c.company;
@@ -418,7 +437,7 @@ Outcome applyPlan(const Plan& plan, const QString& sourceName, Format format,
     int done = 0;
     auto step = [&] { return !progress || progress(++done, total); };
 
-    int contacts = 0, updated = 0;
+    int contacts = 0, updated = 0, merged = 0;
     const Records::BatchResult res = Records::writeBatch(
         [&](Records::Batch& batch) {
             Records::CompanyStore companies(batch.db());
@@ -436,29 +455,45 @@ Outcome applyPlan(const Plan& plan, const QString& sourceName, Format format,
                 if (!step())
                     return false;
             }
-            for (const PlannedContact& pc : plan.contacts) {
-                if (pc.duplicateOf && pc.choice == DuplicateChoice::Skip)
+            // The key each row went to, so a later row of the same person can be laid over it.
+            QVector<qint64> keyOf(plan.contacts.size(), 0);
+            // The row's values over the stored row with `key`; what the row leaves out stays.
+            const auto overlay = [&](const PlannedContact& pc, qint64 key) {
+                Records::ContactRecord r = pc.contact();
+                if (!pc.company.isEmpty())
+                    r.setCompanyId(QString::number(keys.value(pc.company)));
+                QString e;
+                auto existing = people.find(key, &e);
+                if (!existing) {
+                    out.error = e.isEmpty() ? Records::ContactRecord::goneMessage(key) : e;
+                    return false;
+                }
+                for (int i = 0; i < r.values().size(); ++i)
+                    if (r.value(i))
+                        existing->setValue(i, r.value(i));
+                return people.update(*existing, batch);
+            };
+            for (qsizetype n = 0; n < plan.contacts.size(); ++n) {
+                const PlannedContact& pc = plan.contacts[n];
+                if (pc.isDuplicate() && pc.choice == DuplicateChoice::Skip)
                     continue;
-                if (pc.duplicateOf && pc.choice == DuplicateChoice::Update) {
-                    Records::ContactRecord r = pc.contact();
-                    if (!pc.company.isEmpty())
-                        r.setCompanyId(QString::number(keys.value(pc.company)));
-                    QString e;
-                    auto existing = people.find(pc.duplicateOf, &e);
-                    if (!existing) {
-                        out.error = e.isEmpty() ? Records::ContactRecord::goneMessage(pc.duplicateOf) : e;
+                // An earlier row of the file: where it went, or the contact it stood for.
+                qint64 target = pc.duplicateOf;
+                bool stored = target != 0; // a contact the file held before this import
+                if (pc.duplicateRow >= 0) {
+                    target = keyOf.value(pc.duplicateRow);
+                    stored = !target;
+                    if (!target)
+                        target = plan.contacts[pc.duplicateRow].duplicateOf;
+                }
+                if (target && pc.choice == DuplicateChoice::Update) {
+                    if (!overlay(pc, target))
                         return false;
-                    }
-                    // The file's values over the stored ones; what the file leaves out stays.
-                    for (int i = 0; i < r.values().size(); ++i)
-                        if (r.value(i))
-                            existing->setValue(i, r.value(i));
-                    if (!people.update(*existing, batch))
-                        return false;
-                    ++updated;
+                    keyOf[n] = target;
+                    ++(stored ? updated : merged);
                 } else {
                     // Checked when planned: written as it was checked, with its company's key.
-                    if (!people.insert(pc.row(), batch, nullptr, pc.company.isEmpty() ? -1 : kCompanyId,
+                    if (!people.insert(pc.row(), batch, &keyOf[n], pc.company.isEmpty() ? -1 : kCompanyId,
                                        keys.value(pc.company)))
                         return false;
                     ++contacts;
@@ -472,8 +507,8 @@ Outcome applyPlan(const Plan& plan, const QString& sourceName, Format format,
             log.setValue(2, formatName(format));
             log.setValue(3, QString::number(contacts));
             log.setValue(4, QString::number(updated));
-            log.setValue(5,
-                         QString::number(plan.contacts.size() - contacts - updated + plan.problems.size()));
+            log.setValue(5, QString::number(plan.contacts.size() - contacts - updated - merged +
+                                            plan.problems.size()));
             Records::Store<ImportLogRecord> history(batch.db());
             return history.insert(log, batch) && step();
         },
@@ -490,8 +525,9 @@ Outcome applyPlan(const Plan& plan, const QString& sourceName, Format format,
     out.ok = true;
     out.contacts = contacts;
     out.updated = updated;
+    out.merged = merged;
     out.companies = int(needed.size());
-    out.skipped = int(plan.contacts.size()) - contacts - updated + int(plan.problems.size());
+    out.skipped = int(plan.contacts.size()) - contacts - updated - merged + int(plan.problems.size());
     return out;
 }
 

@@ -69,7 +69,9 @@ struct PlannedContact {
     QString company;         // 所属企业, empty for none
     bool newCompany = false; // its 所属企业 is made by this import
     qint64 duplicateOf = 0;  // an existing contact with the same 姓名 and 手机号码 or 电子信箱
-    QString duplicateName;   // for the preview: that contact's 姓名 and phone or mail
+    int duplicateRow = -1;   // else an earlier row of this plan with the same (index in contacts)
+    QString duplicateName;   // for the preview: that contact's 姓名 and phone or mail (or its line)
+    bool isDuplicate() const { return duplicateOf != 0 || duplicateRow >= 0; }
     DuplicateChoice choice = DuplicateChoice::Skip; // for a duplicate
 
 private:
@@ -102,6 +104,7 @@ struct Outcome {
     bool cancelled = false;
     int contacts = 0;  // new contact rows
     int updated = 0;   // existing contacts updated
+    int merged = 0;    // rows of the file laid over an earlier row of the same person
     int companies = 0; // new company rows
     int skipped = 0;   // duplicates skipped and rows left out as problems
     QString error;

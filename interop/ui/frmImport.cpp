@@ -306,7 +306,7 @@ void frmImport::showPlan() {
     m_filling = true;
     QList<int> dups;
     for (int i = 0; i < m_plan.contacts.size(); ++i)
-        if (m_plan.contacts[i].duplicateOf)
+        if (m_plan.contacts[i].isDuplicate())
             dups << i;
     grdDuplicates->setRowCount(int(dups.size()));
     for (int r = 0; r < dups.size(); ++r) {

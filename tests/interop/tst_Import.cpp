@@ -161,6 +161,54 @@ private slots:
                  QVector<QVariant>({QStringLiteral("客户.csv"), QStringLiteral("CSV"), o.contacts}));
     }
 
+    void duplicatesWithinFile_data() {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<int>("rowsAfter");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("skip") << int(DuplicateChoice::Skip) << 3 << "导入 2 位联系人，0 家企业，跳过 3 条";
+        QTest::newRow("import") << int(DuplicateChoice::Import) << 6
+                                << "导入 5 位联系人，0 家企业，跳过 0 条";
+        QTest::newRow("update")
+            << int(DuplicateChoice::Update) << 3
+            << "导入 2 位联系人，0 家企业，跳过 0 条，更新 2 位已有联系人，1 条重复的行并入同一人";
+    }
+    void duplicatesWithinFile() {
+        // The same person twice in one file, by phone; a third row of someone already stored, twice.
+        QFETCH(int, choice);
+        QFETCH(int, rowsAfter);
+        QFETCH(QString, report);
+        TempHome home;
+        QVERIFY(home.ok());
+        const qint64 wang =
+            addContact(QStringLiteral("王芳"), QStringLiteral("1"), QStringLiteral("wf@example.com"));
+        ReadResult r;
+        r.rows << row(2, QStringLiteral("张三"), QStringLiteral("13800000000"))
+               << row(3, QStringLiteral("张三"), QStringLiteral("13800000000"))
+               << row(4, QStringLiteral("李四"), QStringLiteral("13900000000"))
+               << row(5, QStringLiteral("王芳"), QString(), QString(), QStringLiteral("wf@example.com"))
+               << row(6, QStringLiteral("王芳"), QString(), QString(), QStringLiteral("WF@example.com"));
+        r.rows[1].contact.setDuty(QStringLiteral("经理"));
+        r.rows[4].contact.setNote(QStringLiteral("第二次"));
+        Plan p = makePlan(r);
+        QCOMPARE(p.duplicates(), 3);
+        QCOMPARE(p.contacts[1].duplicateRow, 0);
+        QVERIFY(p.contacts[1].duplicateName.contains(QStringLiteral("第 2 行")));
+        QCOMPARE(p.contacts[2].isDuplicate(), false);
+        QCOMPARE(p.contacts[3].duplicateOf, wang);
+        QCOMPARE(p.contacts[4].duplicateOf, wang); // stored already: the stored row, not line 5
+        chooseAll(p, DuplicateChoice(choice));
+        const Outcome o = applyPlan(p, QStringLiteral("x.csv"), Format::Csv);
+        QVERIFY2(o.ok, qPrintable(o.error));
+        QCOMPARE(o.report(), report);
+        QCOMPARE(contacts(), rowsAfter);
+        if (choice == int(DuplicateChoice::Update)) {
+            // The later row laid over the first: one 张三 with the second row's 职务.
+            QCOMPARE(db::count(QStringLiteral("select * from [联系人] where 姓名='张三' and 职务='经理'")),
+                     1);
+            QCOMPARE(Records::ContactStore().find(wang)->note(), QStringLiteral("第二次"));
+        }
+    }
+
     void cutToFormLimits() {
         TempHome home;
         ReadResult r;
