@@ -196,7 +196,10 @@ void frmImport::browse() {
 }
 
 bool frmImport::openFile(const QString& path) {
-    Source s = openSource(path);
+    // Cards are read once, straight into the plan, so a large file is never held as rows too.
+    OpenOptions options;
+    options.cardsWhenPlanned = true;
+    Source s = openSource(path, options);
     if (!s.error.isEmpty()) {
         Prompt::error(s.error);
         return false;
@@ -265,17 +268,18 @@ void frmImport::showSource() {
         }
     } else {
         // Cards need no choosing: the columns they fill, as they will be stored.
+        m_plan = makePlan(m_source, m_mapping);
         const QStringList& columns = Records::ContactRecord::definition().columns;
-        const int rows = int(qMin<qsizetype>(m_source.cards.rows.size(), PreviewRows));
+        const int rows = int(qMin<qsizetype>(m_plan.contacts.size(), PreviewRows));
         grdPreview->setColumnCount(int(columns.size()));
         grdPreview->setRowCount(rows);
         grdPreview->setHorizontalHeaderLabels(columns);
         QStringList lines;
         for (int r = 0; r < rows; ++r) {
-            lines << QString::number(m_source.cards.rows[r].line);
+            lines << QString::number(m_plan.contacts[r].line);
+            const Records::ContactRecord contact = m_plan.contacts[r].contact();
             for (int c = 0; c < columns.size(); ++c)
-                grdPreview->setItem(
-                    r, c, new QTableWidgetItem(m_source.cards.rows[r].contact.value(c).value_or(QString())));
+                grdPreview->setItem(r, c, new QTableWidgetItem(contact.value(c).value_or(QString())));
         }
         grdPreview->setVerticalHeaderLabels(lines);
     }
@@ -295,7 +299,9 @@ void frmImport::remap() {
         cmdImport->setEnabled(false);
         return;
     }
-    m_plan = makePlan(rowsOf(m_source, m_mapping));
+    // Cards were planned as they were read (above); a table is planned again for each mapping.
+    if (m_source.format != Format::VCard)
+        m_plan = makePlan(rowsOf(m_source, m_mapping));
     if (!m_plan.error.isEmpty())
         Prompt::error(m_plan.error);
     chooseAll(m_plan, DuplicateChoice(cboAllDuplicates->currentData().toInt()));
