@@ -154,6 +154,7 @@ frmFestival::frmFestival(QWidget* parent) : QDialog(parent) {
     m_pages->insertWidget(MonthDay, monthDay);
     m_pages->insertWidget(Lunar, lunar);
     m_pages->insertWidget(Weekday, week);
+    m_pages->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     form->addRow(QStringLiteral("日期："), m_pages);
 
     m_note = new QLabel(m_frame);

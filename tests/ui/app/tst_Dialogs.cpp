@@ -1,6 +1,7 @@
 // Every dialog at its default size: no text cut off, no button that Enter in a box would press,
 // and a size that fits a normal screen. With TOBRIN_SHOTS=DIR a picture of each is saved there.
 #include "calendar/ui/frmCalendar.h"
+#include "calendar/ui/frmFestival.h"
 #include "export/ui/frmToExcel.h"
 #include "security/ui/frmEditPassword.h"
 #include "tests/support/TempHome.h"
@@ -124,6 +125,7 @@ void TestDialogs::atDefaultSize_data() {
     QTest::newRow("frmOption") << make<frmOption>() << false;
     QTest::newRow("frmEditPassword") << make<frmEditPassword>() << false;
     QTest::newRow("frmCalendar") << make<frmCalendar>() << false;
+    QTest::newRow("frmFestival") << make<frmFestival>() << false;
     QTest::newRow("frmAbout") << make<frmAbout>() << true;
 }
 
