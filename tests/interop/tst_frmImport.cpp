@@ -152,6 +152,30 @@ private slots:
                  QVector<QVariant>({QStringLiteral("张伟"), QVariant(), QStringLiteral("经理")}));
     }
 
+    void cardsPreviewedAsStored() {
+        // Cards need no column choosers: the preview shows the columns as they will be stored,
+        // a card in the file twice is a duplicate of its first, a card without a name a problem.
+        const QString file =
+            write(QStringLiteral("phone.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:张伟\r\n"
+                                               "TEL;TYPE=CELL:138 0013 8000\r\nEND:VCARD\r\n"
+                                               "BEGIN:VCARD\r\nVERSION:3.0\r\nTEL:1\r\nEND:VCARD\r\n"
+                                               "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:张伟\r\n"
+                                               "TEL;TYPE=CELL:138 0013 8000\r\nEND:VCARD\r\n");
+        frmImport w;
+        QVERIFY(w.openFile(file));
+        QCOMPARE(gui::text(w, "lblFormat"), QStringLiteral("格式：vCard"));
+        auto* grid = gui::need<QTableWidget>(w, "grdPreview");
+        QCOMPARE(grid->rowCount(), 2);
+        QCOMPARE(cellText(grid, 0, 0), QStringLiteral("张伟"));
+        QCOMPARE(cellText(grid, 0, 1), QStringLiteral("ZW")); // the initials the check adds
+        QCOMPARE(grid->verticalHeaderItem(1)->text(), QStringLiteral("10"));
+        QCOMPARE(gui::need<QTableWidget>(w, "grdDuplicates")->rowCount(), 1);
+        QVERIFY(gui::text(w, "txtProblems").contains(QStringLiteral("第 6 行")));
+        prompt->answer(Prompt::Answer::Ok);
+        gui::click(w, "cmdImport");
+        QCOMPARE(contacts(), 1);
+    }
+
     void duplicateChoice() {
         Records::ContactRecord c;
         c.setName(QStringLiteral("张伟"));
