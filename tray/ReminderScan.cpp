@@ -1,5 +1,6 @@
 #include "tray/ReminderScan.h"
 
+#include "calendar/FestivalRule.h"
 #include "calendar/LunarDateText.h"
 #include "calendar/LunarDay.h"
 #include "calendar/clsdate.h"
@@ -375,7 +376,14 @@ void Scan::festivals(const QDate& today, bool holiday) {
         const QString code = row[0].toString().trimmed();
         const QChar kind = code.isEmpty() ? QChar() : code.at(0);
         std::optional<QDate> date;
-        if (kind == QLatin1Char('A') || (kind == QLatin1Char('D') && holiday)) {
+        // Lunar rules (a leap month, a 30th in a short month) and the last weekday of a month,
+        // as the festival editor writes them.
+        const Calendar::FestivalRule rule = Calendar::FestivalRule::parse(code);
+        if (rule.kind == Calendar::FestivalRule::Kind::Lunar ||
+            (rule.kind == Calendar::FestivalRule::Kind::Weekday && rule.nth == -1)) {
+            if (const QList<QDate> next = rule.next(today, 1); !next.isEmpty())
+                date = next.first();
+        } else if (kind == QLatin1Char('A') || (kind == QLatin1Char('D') && holiday)) {
             if (const auto md = monthDayCode(code))
                 date = NextYearlyDate(md->first, md->second, today);
         } else if (kind == QLatin1Char('B')) {

@@ -203,7 +203,18 @@ void TestReminderScan::festivals_data() {
         << QDate(2023, 6, 16) << "B-05-05" << false << QStringList{"1) 6月22日是：测试节, 距今还有6天。"};
     QTest::newRow("B not repeated in the leap month")
         << QDate(2023, 3, 22) << "B-02-02" << false << QStringList{};
-    QTest::newRow("B day 30 of a 29-day month") << QDate(2025, 1, 25) << "B-12-30" << false << QStringList{};
+    QTest::newRow("B day 30 of a 29-day month on its last day")
+        << QDate(2025, 1, 25) << "B-12-30" << false << QStringList{"1) 1月28日是：测试节, 距今还有3天。"};
+    QTest::newRow("B leap month in a year with one")
+        << QDate(2020, 5, 28) << "B闰04-08" << false << QStringList{"1) 5月30日是：测试节, 距今还有2天。"};
+    QTest::newRow("B leap month not on the ordinary one then")
+        << QDate(2020, 4, 27) << "B闰04-08" << false << QStringList{};
+    QTest::newRow("B leap month in a year without one")
+        << QDate(2021, 5, 15) << "B闰04-08" << false << QStringList{"1) 5月19日是：测试节, 距今还有4天。"};
+    QTest::newRow("C last Thursday") << QDate(2026, 11, 20) << "C-11--1-04" << false
+                                     << QStringList{"1) 11月26日是：测试节, 距今还有6天。"};
+    QTest::newRow("C last Sunday, one week out")
+        << QDate(2026, 5, 24) << "C-05--1-00" << false << QStringList{"1) 5月31日是：测试节, 距今还有7天。"};
     QTest::newRow("B day 29 of that month")
         << QDate(2025, 1, 25) << "B-12-29" << false << QStringList{"1) 1月28日是：测试节, 距今还有3天。"};
     QTest::newRow("B past this lunar year") << QDate(2026, 2, 20) << "B-01-01" << false << QStringList{};
