@@ -46,7 +46,7 @@ QLabel* wrappingLabel(const QString& name, QWidget* parent) {
 
 } // namespace
 
-frmCalendar::frmCalendar(QWidget* parent) : QDialog(parent), m_rows(new CalendarRows) {
+frmCalendar::frmCalendar(QWidget* parent) : QDialog(parent), m_rows(std::make_unique<CalendarRows>()) {
     setObjectName(QStringLiteral("frmCalendar"));
     setWindowTitle(QStringLiteral("农历查找工具"));
     // The CJK faces first, so the small lunar texts never fall back to a face without them.
@@ -128,9 +128,8 @@ frmCalendar::frmCalendar(QWidget* parent) : QDialog(parent), m_rows(new Calendar
     layout->addWidget(mvDate, 1);
     layout->addWidget(Shape1);
 
-    QString readError;
-    if (!m_rows->load(&readError))
-        lblReminders->setToolTip(readError);
+    if (!m_rows->load(&m_rowsError))
+        lblReminders->setToolTip(m_rowsError);
     mvDate->setFestivals(m_rows->festivals());
 
     connect(mvDate, &QCalendarWidget::selectionChanged, this, [this] { showDay(mvDate->selectedDate()); });
@@ -152,9 +151,7 @@ frmCalendar::frmCalendar(QWidget* parent) : QDialog(parent), m_rows(new Calendar
     mvDate->setFocus();
 }
 
-frmCalendar::~frmCalendar() {
-    delete m_rows;
-}
+frmCalendar::~frmCalendar() = default;
 
 void frmCalendar::selectToday() {
     const QDate today = Clock::get().today();
@@ -171,9 +168,8 @@ void frmCalendar::showDay(const QDate& day) {
     lblTerm->setText(Calendar::termLine(day));
     lblFestivals->setText(
         listLine(QStringLiteral("节日："), Calendar::festivalNames(day, m_rows->festivals())));
-    const QString unread = lblReminders->toolTip();
-    lblReminders->setText(unread.isEmpty() ? listLine(QStringLiteral("提醒："), m_rows->remindersOn(day))
-                                           : QStringLiteral("提醒：无法读取联系人和拜访记录"));
+    lblReminders->setText(m_rowsError.isEmpty() ? listLine(QStringLiteral("提醒："), m_rows->remindersOn(day))
+                                                : QStringLiteral("提醒：无法读取数据库中的生日和拜访记录"));
 }
 
 void frmCalendar::showPage(int year, int month) {

@@ -3,6 +3,7 @@
 // chosen by year and month, paged, or gone to by a Gregorian or lunar date; below it the selected
 // day in full with its festivals and the user's reminders.
 #include <QDialog>
+#include <memory>
 
 class CalendarRows;
 class LunarMonthView;
@@ -26,7 +27,8 @@ private:
     void goToDate();
     void selectToday();
 
-    CalendarRows* m_rows;
+    std::unique_ptr<CalendarRows> m_rows;
+    QString m_rowsError; // why the rows could not be read
     LunarMonthView* mvDate;
     QComboBox* cboYear;
     QComboBox* cboMonth;

@@ -82,6 +82,8 @@ void tst_frmCalendar::opensOnToday() {
     QCOMPARE(text(w, "Label1"), QStringLiteral("今天的日期是："));
     QCOMPARE(text(w, "Label2"), QStringLiteral("2005-09-18 星期日"));
     QCOMPARE(text(w, "Label3"), QStringLiteral("乙酉年(鸡) 八月十五 中秋节"));
+    // No database open: the reminders say so instead of claiming there are none.
+    QCOMPARE(text(w, "lblReminders"), QStringLiteral("提醒：无法读取数据库中的生日和拜访记录"));
     QVERIFY(w.findChild<QWidget*>("Image2"));
     QVERIFY(w.findChild<QWidget*>("Shape1"));
 }
