@@ -32,8 +32,15 @@ QString lunarLine(const QDate& day) {
     return LunarDateText(day) + QLatin1Char(' ') + info.返回农历节日() + info.返回农历节气();
 }
 
+// A busy day names its first items and counts the rest, so the window keeps its height.
 QString listLine(const QString& caption, const QStringList& items) {
-    return caption + (items.isEmpty() ? QStringLiteral("无") : items.join(QStringLiteral("、")));
+    constexpr int Shown = 6;
+    if (items.isEmpty())
+        return caption + QStringLiteral("无");
+    if (items.size() <= Shown)
+        return caption + items.join(QStringLiteral("、"));
+    return caption + items.mid(0, Shown).join(QStringLiteral("、")) +
+           QStringLiteral(" 等共%1项").arg(items.size());
 }
 
 QLabel* wrappingLabel(const QString& name, QWidget* parent) {

@@ -59,6 +59,7 @@ private slots:
     void gotoDate();
     void badGotoDateKeepsTheDay();
     void festivalsAndRemindersFromTheDatabase();
+    void busyDayCountsTheRest();
     void fitsAndGrows();
 };
 
@@ -380,6 +381,21 @@ void tst_frmCalendar::festivalsAndRemindersFromTheDatabase() {
     QCOMPARE(text(w, "lblReminders"), QStringLiteral("提醒：赵六的生日（农历八月十五）"));
     mvDate->setSelectedDate(QDate(2026, 10, 3)); // not on the Gregorian day
     QCOMPARE(text(w, "lblReminders"), QStringLiteral("提醒：无"));
+}
+
+void tst_frmCalendar::busyDayCountsTheRest() {
+    TempHome home;
+    QVERIFY(home.ok());
+    for (int i = 1; i <= 8; ++i)
+        QVERIFY(home.raw(
+            QStringLiteral(
+                "INSERT INTO [联系人] ([姓名],[生日],[生日提醒]) VALUES ('客户%1','1980-05-20','提醒')")
+                .arg(i)));
+    FakeClock clock(QDateTime(QDate(2026, 5, 20), QTime(10, 0)));
+    frmCalendar w;
+    QCOMPARE(text(w, "lblReminders"),
+             QStringLiteral("提醒：客户1的生日、客户2的生日、客户3的生日、客户4的生日、"
+                            "客户5的生日、客户6的生日 等共8项"));
 }
 
 void tst_frmCalendar::fitsAndGrows() {
