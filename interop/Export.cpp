@@ -206,12 +206,17 @@ ExportResult exportICal(const QString& path, int years, AtomicFile::Existing exi
                                        contacts.column(QStringLiteral("生日")),
                                        contacts.column(QStringLiteral("生日提醒"))};
     Records::ContactRecord c;
+    QHash<qint64, Records::LunarBirthday> lunar;
+    read = read && Records::ContactStore::readLunarBirthdays(&lunar, &error, db);
     read = read && Records::readColumns(
                        contacts, birthdayColumns,
                        [&](qint64 key, const QVector<Text>& values) {
                            if (!out.going())
                                return;
                            c.setKey(key);
+                           const auto l = lunar.constFind(key);
+                           c.setLunarBirthday(l == lunar.cend() ? std::nullopt
+                                                                : std::optional<Records::LunarBirthday>(*l));
                            for (int i = 0; i < birthdayColumns.size(); ++i)
                                c.setValue(birthdayColumns[i], values[i]);
                            out.write(cal.birthday(c));

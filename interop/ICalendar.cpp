@@ -1,5 +1,6 @@
 #include "interop/ICalendar.h"
 
+#include "calendar/LunarDay.h"
 #include "calendar/clsdate.h"
 #include "core/DateText.h"
 
@@ -204,6 +205,9 @@ QByteArray CalendarBuilder::birthday(const Records::ContactRecord& c) {
     const auto born = date(c.birthday());
     if (!born)
         return {};
+    const auto& lunar = c.lunarBirthday();
+    if (lunar && lunar->gregorian == c.birthday())
+        return lunarBirthday(c, *lunar);
     const QString summary = c.name().value_or(QString()).trimmed() + QStringLiteral("的生日");
     icalcomponent* e =
         event(d->stamp, "contact-" + QByteArray::number(c.key()) + "-birthday@tobrin", summary, *born);
@@ -215,6 +219,31 @@ QByteArray CalendarBuilder::birthday(const Records::ContactRecord& c) {
     addAlarm(e, -7, 7, summary);
     ++m_events;
     return serialize(e);
+}
+
+QByteArray CalendarBuilder::lunarBirthday(const Records::ContactRecord& c, const Records::LunarBirthday& b) {
+    const QString name = c.name().value_or(QString()).trimmed();
+    const QString summary =
+        QStringLiteral("%1的农历生日（%2）").arg(name, LunarDay::text(b.month, b.leap, b.day));
+    // Calendar programs know no lunar recurrence: one dated event a lunar year.
+    const QList<LunarDay::Occurrence> dates = LunarDay::dates(b.month, b.leap, b.day, d->today, d->years);
+    if (dates.size() < d->years)
+        m_notes << QStringLiteral("%1的农历生日只导出了 %2 年的日期（农历表到 %3 年为止）")
+                       .arg(name)
+                       .arg(dates.size())
+                       .arg(LunarDay::of(clsdate::lastDate())->year - 1);
+    const QByteArray uid = "contact-" + QByteArray::number(c.key()) + "-lunar-birthday-";
+    QByteArray out;
+    for (const LunarDay::Occurrence& o : dates) {
+        icalcomponent* e =
+            event(d->stamp, uid + QByteArray::number(o.lunarYear) + "@tobrin", summary, o.date);
+        icalcomponent_add_property(e, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+        icalcomponent_add_property(e, icalproperty_new_categories("生日"));
+        addAlarm(e, -7, 7, summary);
+        ++m_events;
+        out += serialize(e);
+    }
+    return out;
 }
 
 QByteArray CalendarBuilder::festival(qint64 key, const QString& code, const QString& name) {

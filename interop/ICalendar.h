@@ -42,8 +42,8 @@ public:
     // display alarm on the first day of the period, repeated daily up to its last day.
     QByteArray visit(const Records::VisitRecord& v);
     // A yearly event on the birthday, with a daily alarm in the week before, as the tray reminds.
-    // Birthdays are Gregorian; a lunar birthday would be dated events from nextLunarDates(), as
-    // the lunar festivals are.
+    // A lunar birthday (one that still holds for 生日) becomes one dated event a lunar year for
+    // the coming years instead, UID "contact-<key>-lunar-birthday-<lunar year>@tobrin".
     QByteArray birthday(const Records::ContactRecord& c);
     // A row of 节日: "A-MM-DD" yearly, "C-MM-NN-WW" yearly on the NN-th weekday WW (0 = Sunday),
     // "B-MM-DD" lunar, one dated event a year for the coming years. Other kinds have no event.
@@ -54,6 +54,8 @@ public:
     const QStringList& notes() const { return m_notes; }
 
 private:
+    QByteArray lunarBirthday(const Records::ContactRecord& c, const Records::LunarBirthday& b);
+
     struct Impl;
     std::unique_ptr<Impl> d;
     int m_events = 0;

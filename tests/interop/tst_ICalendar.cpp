@@ -122,6 +122,8 @@ private slots:
     void lunarFestivals();
     void lunarDatesEndWithTheTable();
     void unknownFestivalCodes();
+    void lunarBirthday_data();
+    void lunarBirthday();
 };
 
 void tst_ICalendar::headAndTailMakeOneCalendar() {
@@ -356,6 +358,81 @@ void tst_ICalendar::unknownFestivalCodes() {
     QVERIFY(b.festival(4, QStringLiteral("D-03-15"), QStringLiteral("消费者权益日")).isEmpty());
     QCOMPARE(b.events(), 0);
     QCOMPARE(b.notes().size(), 3); // the D row is no festival of the calendar, not a fault
+}
+
+void tst_ICalendar::lunarBirthday_data() {
+    QTest::addColumn<int>("month");
+    QTest::addColumn<bool>("leap");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<QString>("text");
+    // kToday is 2026-12-10, lunar 2026 十一月初二: this lunar year's 十一月初一 has passed.
+    QTest::newRow("三月初八") << 3 << false << 8 << "农历三月初八";
+    QTest::newRow("十一月初一, past this year") << 11 << false << 1 << "农历十一月初一";
+    QTest::newRow("腊月廿九, after New Year") << 12 << false << 29 << "农历腊月廿九";
+    // 2028 has 闰五月; the other years keep 五月.
+    QTest::newRow("闰五月十五") << 5 << true << 15 << "农历闰五月十五";
+    QTest::newRow("三十") << 8 << false << 30 << "农历八月三十";
+}
+
+void tst_ICalendar::lunarBirthday() {
+    QFETCH(int, month);
+    QFETCH(bool, leap);
+    QFETCH(int, day);
+    QFETCH(QString, text);
+    Records::ContactRecord c;
+    c.setKey(31);
+    c.setName(QStringLiteral("欧阳娜娜"));
+    c.setBirthday(QStringLiteral("1990-05-01"));
+    c.setBirthdayRemind(QStringLiteral("提醒"));
+    Records::LunarBirthday b;
+    b.year = 1990;
+    b.month = month;
+    b.leap = leap;
+    b.day = day;
+    b.gregorian = QStringLiteral("1990-05-01");
+    c.setLunarBirthday(b);
+    CalendarBuilder cal(kStamp, kToday, 5);
+    const QList<Event> parsed = parse(wrap(cal, cal.birthday(c)));
+
+    // The engine's date of each lunar year: the leap month where the year has it, else the
+    // ordinary month; a 30th the month lacks on its 29th.
+    QList<QDate> expected;
+    QStringList uids;
+    for (int year = 2026; expected.size() < 5; ++year) {
+        QDate date;
+        for (int d = day; !date.isValid() && d >= std::min(day, 29); --d) {
+            clsdate e;
+            e.lInitDate(year, month, d, leap);
+            if (!e.isValid())
+                e.lInitDate(year, month, d, false);
+            date = e.date();
+        }
+        QVERIFY(date.isValid());
+        if (date < kToday)
+            continue;
+        expected << date;
+        uids << QStringLiteral("contact-31-lunar-birthday-%1@tobrin").arg(year);
+    }
+    QList<QDate> got;
+    QStringList gotUids;
+    for (const Event& e : parsed) {
+        got << e.start;
+        gotUids << e.uid;
+        QCOMPARE(e.summary, QStringLiteral("欧阳娜娜的农历生日（%1）").arg(text));
+        QVERIFY(e.rule.isEmpty());
+        QCOMPARE(e.alarmRepeat, 7);
+    }
+    QCOMPARE(got, expected);
+    QCOMPARE(gotUids, uids);
+    QCOMPARE(cal.events(), 5);
+    QVERIFY(cal.notes().isEmpty());
+
+    // 生日 changed elsewhere: the lunar date no longer holds, the yearly Gregorian event is written.
+    c.setBirthday(QStringLiteral("1990-05-02"));
+    CalendarBuilder plain(kStamp, kToday, 5);
+    const QList<Event> gregorian = parse(wrap(plain, plain.birthday(c)));
+    QCOMPARE(gregorian.size(), 1);
+    QCOMPARE(gregorian[0].uid, QStringLiteral("contact-31-birthday@tobrin"));
 }
 
 QTEST_APPLESS_MAIN(tst_ICalendar)
