@@ -1,5 +1,7 @@
 #include "ui/contact/LinkManForm.h"
 
+#include "calendar/LunarDay.h"
+#include "calendar/clsdate.h"
 #include "core/Clock.h"
 #include "core/DateText.h"
 #include "core/Prompt.h"
@@ -20,7 +22,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -145,11 +149,14 @@ void LinkManForm::build(bool editForm) {
     label(QStringLiteral("生    日："), 5, 0);
     grid->addLayout(birthdayRow, 5, 1);
     pair(5, 2, QStringLiteral("聊天通讯："), addLine(13, "txtIM"));
-    pair(6, 0, QStringLiteral("爱    好："), addLine(14, "txtEnjoy"));
-    pair(6, 2, QStringLiteral("特    长："), addLine(15, "txtOnesStrong"));
+    label(QStringLiteral("生日按："), 6, 0);
+    grid->addLayout(buildLunarRow(), 6, 1, 1, 3);
+    grid->addWidget(m_lunarNote, 7, 1, 1, 3);
+    pair(8, 0, QStringLiteral("爱    好："), addLine(14, "txtEnjoy"));
+    pair(8, 2, QStringLiteral("特    长："), addLine(15, "txtOnesStrong"));
     m_kind = combo(16, "cboKind");
-    pair(7, 0, QStringLiteral("性    质："), m_kind);
-    pair(7, 2, QStringLiteral("地    区："), addLine(17, "txtArea"));
+    pair(9, 0, QStringLiteral("性    质："), m_kind);
+    pair(9, 2, QStringLiteral("地    区："), addLine(17, "txtArea"));
 
     // Filled only by the company picker, so never limited.
     m_companyId = addLine(18, "txtCompanyID", 0);
@@ -169,12 +176,12 @@ void LinkManForm::build(bool editForm) {
     companyRow->addWidget(m_companyName, 1);
     companyRow->addWidget(pick);
     companyRow->addWidget(clear);
-    label(QStringLiteral("所属单位："), 8, 0);
-    grid->addLayout(companyRow, 8, 1, 1, 3);
-    pair(9, 0, QStringLiteral("部    门："), addLine(20, "txtDepartment"));
-    pair(9, 2, QStringLiteral("职    务："), addLine(21, "txtDuty"));
-    pair(10, 0, QStringLiteral("单位电话："), addLine(22, "txtCPhone"));
-    pair(10, 2, QStringLiteral("公司传真："), addLine(23, "txtCFax"));
+    label(QStringLiteral("所属单位："), 10, 0);
+    grid->addLayout(companyRow, 10, 1, 1, 3);
+    pair(11, 0, QStringLiteral("部    门："), addLine(20, "txtDepartment"));
+    pair(11, 2, QStringLiteral("职    务："), addLine(21, "txtDuty"));
+    pair(12, 0, QStringLiteral("单位电话："), addLine(22, "txtCPhone"));
+    pair(12, 2, QStringLiteral("公司传真："), addLine(23, "txtCFax"));
 
     m_note = new QPlainTextEdit(this);
     m_note->setObjectName(QStringLiteral("txtNote"));
@@ -182,8 +189,8 @@ void LinkManForm::build(bool editForm) {
     m_note->setFixedHeight(72);
     m_note->installEventFilter(this);
     m_controls[kColNote] = m_note;
-    label(QStringLiteral("备注信息："), 11, 0);
-    grid->addWidget(m_note, 11, 1, 1, 3);
+    label(QStringLiteral("备注信息："), 13, 0);
+    grid->addWidget(m_note, 13, 1, 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
@@ -238,6 +245,165 @@ void LinkManForm::build(bool editForm) {
             accept();
     });
     connect(cancel, &QPushButton::clicked, this, &LinkManForm::reject);
+}
+
+QLayout* LinkManForm::buildLunarRow() {
+    m_solar = new QRadioButton(QStringLiteral("公历"), this);
+    m_solar->setObjectName(QStringLiteral("optSolarBirthday"));
+    m_solar->setChecked(true);
+    m_lunar = new QRadioButton(QStringLiteral("农历"), this);
+    m_lunar->setObjectName(QStringLiteral("optLunarBirthday"));
+    m_lunarYear = new QSpinBox(this);
+    m_lunarYear->setObjectName(QStringLiteral("txtLunarYear"));
+    // The years the lunar table holds whole.
+    m_lunarYear->setRange(LunarDay::of(clsdate::firstDate())->year,
+                          LunarDay::of(clsdate::lastDate())->year - 1);
+    m_lunarYear->setSuffix(QStringLiteral("年"));
+    m_lunarYear->setToolTip(QStringLiteral("农历出生年份"));
+    m_lunarMonth = new QComboBox(this);
+    m_lunarMonth->setObjectName(QStringLiteral("cboLunarMonth"));
+    for (int m = 1; m <= 12; ++m)
+        m_lunarMonth->addItem(clsdate::lunarMonthName(m), m);
+    m_lunarMonth->installEventFilter(this);
+    m_lunarLeap = new QCheckBox(QStringLiteral("闰"), this);
+    m_lunarLeap->setObjectName(QStringLiteral("chkLunarLeap"));
+    m_lunarLeap->setToolTip(QStringLiteral("闰月：只有这一年有这个闰月时才能选"));
+    m_lunarDay = new QComboBox(this);
+    m_lunarDay->setObjectName(QStringLiteral("cboLunarDay"));
+    m_lunarDay->installEventFilter(this);
+    m_lunarNote = new QLabel(this);
+    m_lunarNote->setObjectName(QStringLiteral("lblLunarNote"));
+    m_lunarNote->setWordWrap(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_lunarYear, m_lunarMonth, m_lunarLeap, m_lunarDay})
+        w->setEnabled(false);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_solar);
+    row->addWidget(m_lunar);
+    row->addSpacing(12);
+    row->addWidget(m_lunarYear);
+    row->addWidget(m_lunarMonth);
+    row->addWidget(m_lunarLeap);
+    row->addWidget(m_lunarDay);
+    row->addStretch();
+
+    connect(m_lunar, &QRadioButton::toggled, this, [this](bool on) {
+        lunarChosen(on);
+        markDirty();
+    });
+    connect(m_lunarYear, &QSpinBox::valueChanged, this, &LinkManForm::lunarChanged);
+    connect(m_lunarMonth, &QComboBox::currentIndexChanged, this, &LinkManForm::lunarChanged);
+    connect(m_lunarLeap, &QCheckBox::toggled, this, &LinkManForm::lunarChanged);
+    connect(m_lunarDay, &QComboBox::currentIndexChanged, this, &LinkManForm::lunarChanged);
+    return row;
+}
+
+void LinkManForm::lunarChosen(bool on) {
+    for (QWidget* w : std::initializer_list<QWidget*>{m_lunarYear, m_lunarMonth, m_lunarDay})
+        w->setEnabled(on);
+    auto* birthday = static_cast<QLineEdit*>(m_controls[kColBirthday]);
+    // The lunar date decides 生日; typing or picking one would undo it.
+    birthday->setReadOnly(on);
+    m_dpBirthday->setEnabled(!on);
+    if (!on) {
+        m_lunarLeap->setEnabled(false);
+        m_lunarNote->clear();
+        return;
+    }
+    if (!m_lunarFilling) {
+        // The stored Gregorian birthday proposes its lunar date; without one, today's.
+        const QDate shown = DateText::parse(birthday->text()).value_or(Clock::get().today());
+        if (const auto l = LunarDay::of(shown)) {
+            m_lunarFilling = true;
+            m_lunarYear->setValue(l->year);
+            m_lunarMonth->setCurrentIndex(l->month - 1);
+            lunarChanged(); // the 闰 choice and the days of that month
+            m_lunarLeap->setChecked(l->leap);
+            lunarChanged();
+            m_lunarDay->setCurrentIndex(l->day - 1);
+            m_lunarFilling = false;
+        }
+        m_lunarYear->setFocus();
+    }
+    lunarChanged();
+}
+
+void LinkManForm::lunarChanged() {
+    if (!m_lunar->isChecked())
+        return;
+    const int year = m_lunarYear->value();
+    const int month = m_lunarMonth->currentIndex() + 1;
+    const bool hasLeap = LunarDay::leapMonth(year) == month;
+    {
+        const QSignalBlocker block(m_lunarLeap);
+        m_lunarLeap->setEnabled(hasLeap);
+        if (!hasLeap)
+            m_lunarLeap->setChecked(false);
+    }
+    const bool leap = m_lunarLeap->isChecked();
+    // Only the days this month had in the birth year.
+    const int days = LunarDay::monthDays(year, month, leap);
+    if (m_lunarDay->count() != days) {
+        const QSignalBlocker block(m_lunarDay);
+        const int chosen = m_lunarDay->currentIndex();
+        m_lunarDay->clear();
+        for (int d = 1; d <= days; ++d)
+            m_lunarDay->addItem(clsdate::lunarDayName(d), d);
+        m_lunarDay->setCurrentIndex(std::clamp(chosen, 0, days - 1));
+    }
+    if (m_lunarFilling)
+        return;
+    const int day = m_lunarDay->currentIndex() + 1;
+    const auto placed = LunarDay::place(year, month, leap, day);
+    if (!placed || placed->leapMoved || placed->dayMoved) {
+        m_lunarNote->setText(QStringLiteral("这个农历日期在%1年不存在，请重新选择。").arg(year));
+        return;
+    }
+    setFieldText(kColBirthday, DateText::format(placed->date));
+    QStringList notes{QStringLiteral("公历 %1（%2年%3）。")
+                          .arg(DateText::format(placed->date))
+                          .arg(year)
+                          .arg(LunarDay::text(month, leap, day))};
+    if (leap)
+        notes << QStringLiteral("没有闰%1的年份按%1提醒。").arg(clsdate::lunarMonthName(month));
+    if (day == 30)
+        notes << QStringLiteral("%1只有二十九天的年份按廿九提醒。").arg(clsdate::lunarMonthName(month));
+    m_lunarNote->setText(notes.join(QString()));
+    markDirty();
+}
+
+std::optional<Records::LunarBirthday> LinkManForm::lunarBirthday() const {
+    if (!m_lunar->isChecked())
+        return std::nullopt;
+    Records::LunarBirthday b;
+    b.year = m_lunarYear->value();
+    b.month = m_lunarMonth->currentIndex() + 1;
+    b.leap = m_lunarLeap->isChecked();
+    b.day = m_lunarDay->currentIndex() + 1;
+    const auto placed = LunarDay::place(b.year, b.month, b.leap, b.day);
+    if (!placed || placed->leapMoved || placed->dayMoved)
+        return b; // the check refuses it without the date
+    b.gregorian = DateText::format(placed->date);
+    return b;
+}
+
+void LinkManForm::setLunarBirthday(const std::optional<Records::LunarBirthday>& b) {
+    if (!b) {
+        m_solar->setChecked(true);
+        return;
+    }
+    m_lunarFilling = true;
+    m_lunar->setChecked(true);
+    m_lunarYear->setValue(b->year);
+    m_lunarMonth->setCurrentIndex(b->month - 1);
+    m_lunarFilling = false;
+    lunarChanged();
+    m_lunarFilling = true;
+    m_lunarLeap->setChecked(b->leap);
+    m_lunarFilling = false;
+    lunarChanged();
+    m_lunarDay->setCurrentIndex(b->day - 1);
+    lunarChanged();
 }
 
 void LinkManForm::birthdayChanged(const QString& text) {
@@ -344,6 +510,7 @@ Records::ContactRecord LinkManForm::record(Blank blank) {
     r.setName(fieldText(1));
     r.setSex(fieldText(3));
     r.setBirthday(Records::textOrNull(fieldText(kColBirthday)));
+    r.setLunarBirthday(lunarBirthday());
     r.setBirthdayRemind(remind() ? QStringLiteral("提醒") : QStringLiteral("不提醒"));
     r.setCompanyId(Records::textOrNull(m_companyId->text()));
     return r;

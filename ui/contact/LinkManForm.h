@@ -12,7 +12,10 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLineEdit;
+class QLabel;
 class QPlainTextEdit;
+class QRadioButton;
+class QSpinBox;
 
 class LinkManForm : public QDialog {
     Q_OBJECT
@@ -33,6 +36,8 @@ protected:
     void setFieldText(int col, const QString& text);
     bool remind() const;
     void setRemind(bool on);
+    // Shows a stored lunar birthday and chooses 农历; nothing chooses 公历.
+    void setLunarBirthday(const std::optional<Records::LunarBirthday>& b);
 
     // The row as the boxes show it, trimmed. An empty optional box is Null or "" as `blank` says.
     enum class Blank { Null, Empty };
@@ -56,6 +61,12 @@ private:
     void markDirty() { m_isDirty = true; }
     void birthdayChanged(const QString& text);
     void showBirthdayInPicker(const std::optional<QDate>& d);
+    QLayout* buildLunarRow();
+    // 公历 or 农历 chosen; 农历 proposes the lunar date of the birthday shown.
+    void lunarChosen(bool on);
+    // The day list, the 闰 choice, 生日 and the note for the lunar date chosen.
+    void lunarChanged();
+    std::optional<Records::LunarBirthday> lunarBirthday() const;
 
     QWidget* m_controls[25] = {};
     QComboBox* m_sex = nullptr;
@@ -63,6 +74,14 @@ private:
     QCheckBox* m_remind = nullptr;
     QDateEdit* m_dpBirthday = nullptr;
     QPlainTextEdit* m_note = nullptr;
+    QRadioButton* m_solar = nullptr;
+    QRadioButton* m_lunar = nullptr;
+    QSpinBox* m_lunarYear = nullptr;
+    QComboBox* m_lunarMonth = nullptr;
+    QCheckBox* m_lunarLeap = nullptr;
+    QComboBox* m_lunarDay = nullptr;
+    QLabel* m_lunarNote = nullptr;
+    bool m_lunarFilling = false;
     int m_noteLimit = 255;
     QString m_noteLast;
     bool m_isDirty = false;

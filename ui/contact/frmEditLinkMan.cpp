@@ -16,6 +16,9 @@ void frmEditLinkMan::FillFromRow(const QStringList& cells) {
         else
             setFieldText(col, cells.value(col));
     }
+    // The lunar birthday is not among the list's cells.
+    if (const auto stored = Records::ContactStore().find(SelectedId))
+        setLunarBirthday(stored->lunarBirthday());
 }
 
 void frmEditLinkMan::firstShown() {

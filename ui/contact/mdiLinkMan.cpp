@@ -1,5 +1,6 @@
 #include "ui/contact/mdiLinkMan.h"
 
+#include "calendar/clsdate.h"
 #include "core/AppSettings.h"
 #include "core/DateText.h"
 #include "core/JetSql.h"
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,10 +32,31 @@
 #include <algorithm>
 
 namespace {
-const QString kTable = QStringLiteral(" [联系人]");
 constexpr int kColName = 1;
+constexpr int kColBirthday = 11;
 constexpr int kColCompany = 18;
+constexpr int kColLunar = 25;
 const QString kAllFields = QStringLiteral("全部字段");
+
+// The columns of 联系人 and after them 农历生日, "农历三月初八" where a lunar birthday holds (its
+// 公历生日 still the contact's 生日). The engine makes the text from the names: the list of a
+// million rows pays one lookup a row, no call back into the program.
+QString listSource() {
+    static const QString source = [] {
+        QString months, days;
+        for (int m = 1; m <= 12; ++m)
+            months += QStringLiteral(" WHEN %1 THEN '%2'").arg(m).arg(clsdate::lunarMonthName(m));
+        for (int d = 1; d <= 30; ++d)
+            days += QStringLiteral(" WHEN %1 THEN '%2'").arg(d).arg(clsdate::lunarDayName(d));
+        return QStringLiteral(
+                   " (SELECT c.*, CASE WHEN s.[农历月] BETWEEN 1 AND 12 AND s.[农历日] BETWEEN 1 AND 30 "
+                   "THEN '农历' || CASE WHEN s.[闰月] THEN '闰' ELSE '' END || CASE s.[农历月]%1 END || "
+                   "CASE s.[农历日]%2 END END AS [农历生日] FROM [联系人] c LEFT JOIN [农历生日] s ON "
+                   "s.[联系人编号]=c.[联系人编号] AND s.[公历生日]=c.[生日])")
+            .arg(months, days);
+    }();
+    return source;
+}
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
     auto* b = new QPushButton(caption, parent);
@@ -148,7 +171,11 @@ void mdiLinkMan::LoadCondition(const QString& condition) {
 
 void mdiLinkMan::load(const QString& condition, bool quiet) {
     SqlMessage.clear();
-    FillGrid(*m_grid, kTable, condition, quiet ? NoDataNotice::Quiet : NoDataNotice::Show);
+    FillGrid(*m_grid, listSource(), condition, quiet ? NoDataNotice::Quiet : NoDataNotice::Show);
+    // The lunar date is shown beside the Gregorian one.
+    QHeaderView* header = m_grid->horizontalHeader();
+    if (m_grid->Cols() > kColLunar && header->visualIndex(kColLunar) != kColBirthday + 1)
+        header->moveSection(header->visualIndex(kColLunar), kColBirthday + 1);
     // A failed search leaves the list and the search it shows as they were.
     if (!IsSqlError(SqlMessage))
         m_condition = condition;

@@ -107,7 +107,7 @@ void tst_mdiLinkMan::opensWithAllContactsAndFields() {
     QCOMPARE(w.windowTitle(), QStringLiteral("联系人信息列表"));
     QCOMPARE(w.grid()->objectName(), QStringLiteral("grdLinkManList"));
     QCOMPARE(w.grid()->Rows(), 61);
-    QCOMPARE(w.grid()->Cols(), 25);
+    QCOMPARE(w.grid()->Cols(), 26); // the columns of 联系人 and 农历生日
     QStringList fields;
     for (int i = 0; i < items(w)->count(); ++i)
         fields << items(w)->itemText(i);
