@@ -2,10 +2,11 @@
 
 #include "core/Clock.h"
 
-#include <QAbstractItemView>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTableView>
 
 namespace {
 
@@ -54,8 +55,13 @@ LunarMonthView::LunarMonthView(QWidget* parent) : QCalendarWidget(parent) {
     const int cellHeight = big.height() + small.height() + 10;
     setMinimumSize(7 * cellWidth, 7 * cellHeight);
 
-    if (auto* view = findChild<QAbstractItemView*>())
+    if (auto* view = findChild<QTableView*>()) {
         view->installEventFilter(this);
+        // The row of weekday names keeps its text's height; the day rows share the rest.
+        const int headerHeight = QFontMetrics(font()).height() + 10;
+        view->verticalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+        view->verticalHeader()->resizeSection(0, headerHeight);
+    }
     connect(this, &QCalendarWidget::currentPageChanged, this, [this] { m_textsPage = -1; });
 }
 
