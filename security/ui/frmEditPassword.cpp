@@ -1,19 +1,27 @@
 #include "security/ui/frmEditPassword.h"
 
+#include "core/DatabaseKey.h"
+#include "core/Maintenance.h"
 #include "core/Prompt.h"
 #include "core/ui/Painting.h"
+#include "security/KeyMode.h"
 #include "security/PasswordStore.h"
 #include "security/ui/frmJJM.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
 
 frmEditPassword::frmEditPassword(QWidget* parent)
     : QDialog(parent), m_picture1(new QLabel(this)),
@@ -52,6 +60,14 @@ frmEditPassword::frmEditPassword(QWidget* parent)
         for (QLineEdit* field : m_txtPassword)
             field->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
     });
+    // Opt-in: the file itself keyed with the login password instead of the key every copy of the
+    // program carries.
+    m_chkEncryptFile = new QCheckBox(QStringLiteral("用登录密码加密数据文件"), m_fraPassword);
+    m_chkEncryptFile->setObjectName(QStringLiteral("chkEncryptFile"));
+    m_chkEncryptFile->setChecked(KeyMode::isOn());
+    m_chkEncryptFile->setToolTip(
+        QStringLiteral("加密后，没有登陆密码就不能打开数据文件；忘记密码将无法找回数据。"));
+    grid->addWidget(m_chkEncryptFile, 4, 0, 1, 2);
     // The old password is compared as typed, like the login compares it; only the new ones are
     // trimmed when left.
     for (int i = 1; i < 3; ++i) {
@@ -84,16 +100,138 @@ frmEditPassword::frmEditPassword(QWidget* parent)
     m_txtPassword[0]->setFocus();
 }
 
+namespace {
+
+const QString kCaption = QStringLiteral("用登录密码加密数据文件");
+
+// A modal progress box while the file gets its new key; no cancel button, since the replace at the
+// end must not stop half way (a crash still leaves the old file or the new one).
+class KeyProgress {
+public:
+    explicit KeyProgress(QWidget* parent)
+        : m_dialog(QStringLiteral("正在更换数据文件的密钥……"), QString(), 0, 1000, parent) {
+        m_dialog.setObjectName(QStringLiteral("dlgKeyProgress"));
+        m_dialog.setWindowTitle(QStringLiteral("密码修改"));
+        m_dialog.setCancelButton(nullptr);
+        m_dialog.setWindowModality(Qt::ApplicationModal);
+        m_dialog.setMinimumDuration(0);
+        m_dialog.setAutoClose(false);
+        m_dialog.setAutoReset(false);
+        m_dialog.setValue(0);
+        m_dialog.show();
+        QCoreApplication::processEvents();
+    }
+    ~KeyProgress() { m_dialog.close(); }
+    Maintenance::Progress callback() {
+        return [this](qint64 done, qint64 total) {
+            m_dialog.setValue(total > 0 ? int(qMin<qint64>(1000, done * 1000 / total)) : 0);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
+    }
+
+private:
+    QProgressDialog m_dialog;
+};
+
+std::optional<QString> askPassword(const QString& text) {
+    return Prompt::input(text, kCaption, QString(), true);
+}
+
+} // namespace
+
+void frmEditPassword::ClearFields() {
+    // setText, not clear(): it also drops the undo history that holds what was typed.
+    for (QLineEdit* field : m_txtPassword)
+        field->setText(QString());
+}
+
+bool frmEditPassword::SwitchKey(bool on) {
+    if (on &&
+        Prompt::message(QStringLiteral("加密后，只有登陆密码才能打开数据文件；忘记密码将无法找回数据。\n"
+                                       "加密前会先在 backup 文件夹中做一个备份。确定要加密吗？"),
+                        kCaption, Prompt::Icon::Question, Prompt::Buttons::OkCancel) != Prompt::Answer::Ok)
+        return false;
+    std::optional<QString> typed = askPassword(
+        on ? QStringLiteral("请输入登陆密码：") : QStringLiteral("请输入登陆密码，数据文件将改回普通加密："));
+    if (!typed)
+        return false;
+    if (on) {
+        std::optional<QString> again = askPassword(QStringLiteral("请再次输入登陆密码："));
+        const bool same = again && *again == *typed;
+        if (again)
+            DatabaseKey::wipe(*again);
+        if (!same) {
+            DatabaseKey::wipe(*typed);
+            if (again)
+                Prompt::error(QStringLiteral("两次输入的密码不一致！"));
+            return false;
+        }
+    }
+    KeyMode::Result r;
+    {
+        KeyProgress box(this);
+        r = on ? KeyMode::turnOn(*typed, box.callback()) : KeyMode::turnOff(*typed, box.callback());
+    }
+    DatabaseKey::wipe(*typed);
+    if (!r.ok) {
+        Prompt::error(r.error + (r.replaced ? QString() : QStringLiteral("\n数据文件没有改动。")));
+        return false;
+    }
+    Prompt::message(on ? QStringLiteral("数据文件已经用登录密码加密。")
+                       : QStringLiteral("数据文件已改回普通加密。"),
+                    QStringLiteral("信息"), Prompt::Icon::Information);
+    return true;
+}
+
 void frmEditPassword::cmdSave_Click() {
     // A click that did not take the focus from the field has not trimmed it yet.
     for (int i = 1; i < 3; ++i)
         m_txtPassword[i]->setText(m_txtPassword[i]->text().trimmed());
+    const bool isOn = KeyMode::isOn();
+    const bool wantOn = m_chkEncryptFile->isChecked();
+    const bool noneTyped = std::all_of(std::begin(m_txtPassword), std::end(m_txtPassword),
+                                       [](QLineEdit* f) { return f->text().isEmpty(); });
+    if (noneTyped && wantOn != isOn) {
+        if (SwitchKey(wantOn))
+            accept();
+        return;
+    }
     const auto encode = [](const QString& p) { return frmJJM::Load().Encode(p); };
-    const QString error = PasswordStore::Change(m_txtPassword[0]->text(), m_txtPassword[1]->text(),
-                                                m_txtPassword[2]->text(), encode);
+    QString oldTyped = m_txtPassword[0]->text();
+    QString newPassword = m_txtPassword[1]->text();
+    const QString confirm = m_txtPassword[2]->text();
+    QString error;
+    if (isOn && wantOn) {
+        // The file gets the new password's key together with the new stored password.
+        KeyProgress box(this);
+        const KeyMode::Result r =
+            KeyMode::changePassword(oldTyped, newPassword, confirm, encode, box.callback());
+        if (!r.ok)
+            error = r.error + (r.replaced ? QString() : QStringLiteral("\n数据文件没有改动。"));
+    } else if (isOn) {
+        // Checked first, so that nothing is switched for a change that would be refused.
+        QString encoded;
+        error = PasswordStore::CheckChange(oldTyped, newPassword, confirm, encode, &encoded);
+        if (error.isEmpty()) {
+            KeyProgress box(this);
+            const KeyMode::Result r = KeyMode::turnOff(oldTyped, box.callback());
+            error = r.ok ? PasswordStore::Write(encoded) : r.error;
+        }
+    } else {
+        error = PasswordStore::Change(oldTyped, newPassword, confirm, encode);
+        if (error.isEmpty() && wantOn) {
+            KeyProgress box(this);
+            const KeyMode::Result r = KeyMode::turnOn(newPassword, box.callback());
+            if (!r.ok)
+                error = QStringLiteral("密码已经修改，但数据文件没有加密：") + r.error;
+        }
+    }
     if (!error.isEmpty()) {
         Prompt::error(error);
         return;
     }
+    ClearFields();
+    DatabaseKey::wipe(oldTyped);
+    DatabaseKey::wipe(newPassword);
     accept();
 }

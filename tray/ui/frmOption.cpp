@@ -2,6 +2,7 @@
 
 #include "core/AppSettings.h"
 #include "core/Clock.h"
+#include "core/DatabaseKey.h"
 #include "core/DateText.h"
 #include "core/ProgramFolder.h"
 #include "core/Prompt.h"
@@ -84,6 +85,16 @@ frmOption::frmOption(QWidget* parent) : QDialog(parent) {
     workRow->addWidget(label(work, 1, QStringLiteral("提前提醒：")));
     workRow->addWidget(cboRemindTime);
     grid->addWidget(work, 6, 0, 1, 2);
+    // A file keyed with the login password opens only after the login, whatever these say.
+    if (DatabaseKey::passwordInForce()) {
+        auto* note =
+            new QLabel(QStringLiteral("数据文件已用登录密码加密：系统启动时自动运行也要先输入登陆密码，"
+                                      "不能无验证自动登陆。"),
+                       frame);
+        note->setObjectName(QStringLiteral("lblKeyMode"));
+        note->setWordWrap(true);
+        grid->addWidget(note, 7, 0, 1, 2);
+    }
 
     auto* save = new QPushButton(QStringLiteral("保存修改"), this);
     save->setObjectName(QStringLiteral("cmdSave"));
