@@ -308,7 +308,7 @@ QByteArray CalendarBuilder::festival(qint64 key, const QString& code, const QStr
             return skipped();
         if (dates.size() < d->years)
             m_notes << QStringLiteral(
-                           "农历节日“%1”只导出了 %2 年的日期（农历表到 2049 年为止，或有的年份没有这一天）")
+                           "农历节日“%1”只导出了 %2 年的日期（农历表到 2100 年为止，或有的年份没有这一天）")
                            .arg(name)
                            .arg(dates.size());
         QByteArray out;

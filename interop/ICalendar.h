@@ -19,7 +19,7 @@
 namespace Interop {
 
 // The dates of a lunar month and day (the ordinary month, not a leap one) from `from` on, one a
-// lunar year, at most `count`; fewer where the lunar table ends (the lunar year 2049) or a year's
+// lunar year, at most `count`; fewer where the lunar table ends (the lunar year 2100) or a year's
 // month has no such day (a 30th in a short month).
 QList<QDate> nextLunarDates(int lunarMonth, int lunarDay, const QDate& from, int count);
 
