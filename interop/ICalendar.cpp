@@ -1,5 +1,6 @@
 #include "interop/ICalendar.h"
 
+#include "calendar/FestivalRule.h"
 #include "calendar/LunarDay.h"
 #include "calendar/clsdate.h"
 #include "core/DateText.h"
@@ -104,6 +105,22 @@ QList<LunarDate> lunarDates(int lunarMonth, int lunarDay, const QDate& from, int
         d.lInitDate(year, lunarMonth, lunarDay, false);
         if (d.isValid() && from.daysTo(d.date()) >= 0)
             out.append({year, d.date()});
+    }
+    return out;
+}
+
+// The same for a rule of the festival editor: a leap month where the year has it, a 30th the
+// month lacks on its 29th, so every lunar year has its date.
+QList<LunarDate> ruleDates(const Calendar::FestivalRule& rule, const QDate& from, int count) {
+    QList<LunarDate> out;
+    clsdate now;
+    now.用公历对类进行初始化(from);
+    if (!now.isValid() || count <= 0)
+        return out;
+    for (int year = now.农历年(); year <= now.农历年() + count && out.size() < count; ++year) {
+        const QDate d = rule.inYear(year);
+        if (d.isValid() && from.daysTo(d) >= 0)
+            out.append({year, d});
     }
     return out;
 }
@@ -263,6 +280,7 @@ QByteArray CalendarBuilder::festival(qint64 key, const QString& code, const QStr
         return serialize(e);
     };
     const int year = d->today.year();
+    const Calendar::FestivalRule rule = Calendar::FestivalRule::parse(c);
     if (kind == u'A') {
         const auto m = monthDay.match(c.mid(1));
         if (!m.hasMatch())
@@ -280,6 +298,13 @@ QByteArray CalendarBuilder::festival(qint64 key, const QString& code, const QStr
         addRule(e, "FREQ=YEARLY");
         return decorate(e);
     }
+    static const char* days[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
+    if (rule.kind == Calendar::FestivalRule::Kind::Weekday && rule.nth == -1) {
+        icalcomponent* e = event(d->stamp, uid + "@tobrin", name, rule.inYear(year));
+        addRule(e,
+                "FREQ=YEARLY;BYMONTH=" + QByteArray::number(rule.month) + ";BYDAY=-1" + days[rule.weekday]);
+        return decorate(e);
+    }
     if (kind == u'C') {
         const auto m = weekday.match(c);
         if (!m.hasMatch())
@@ -291,7 +316,6 @@ QByteArray CalendarBuilder::festival(qint64 key, const QString& code, const QStr
             first = nthWeekday(y, month, n, w);
         if (!first || n > 5)
             return skipped();
-        static const char* days[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
         icalcomponent* e = event(d->stamp, uid + "@tobrin", name, *first);
         addRule(e, "FREQ=YEARLY;BYMONTH=" + QByteArray::number(month) + ";BYDAY=" + QByteArray::number(n) +
                        days[w]);
@@ -303,7 +327,9 @@ QByteArray CalendarBuilder::festival(qint64 key, const QString& code, const QStr
             return skipped();
         // Calendar programs know no lunar recurrence: one dated event a lunar year.
         const QList<LunarDate> dates =
-            lunarDates(m.captured(1).toInt(), m.captured(2).toInt(), d->today, d->years);
+            rule.kind == Calendar::FestivalRule::Kind::Lunar
+                ? ruleDates(rule, d->today, d->years)
+                : lunarDates(m.captured(1).toInt(), m.captured(2).toInt(), d->today, d->years);
         if (dates.isEmpty())
             return skipped();
         if (dates.size() < d->years)

@@ -46,7 +46,8 @@ public:
     // the coming years instead, UID "contact-<key>-lunar-birthday-<lunar year>@tobrin".
     QByteArray birthday(const Records::ContactRecord& c);
     // A row of 节日: "A-MM-DD" yearly, "C-MM-NN-WW" yearly on the NN-th weekday WW (0 = Sunday),
-    // "B-MM-DD" lunar, one dated event a year for the coming years. Other kinds have no event.
+    // "C-MM--1-WW" on the last one, "B-MM-DD" (or "B闰MM-DD", a leap month) lunar, one dated event
+    // a year for the coming years. Other kinds have no event.
     QByteArray festival(qint64 key, const QString& code, const QString& name);
 
     int events() const { return m_events; }

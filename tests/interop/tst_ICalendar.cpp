@@ -120,6 +120,8 @@ private slots:
     void yearlyFestivals();
     void lunarFestivals_data();
     void lunarFestivals();
+    void lunarRulesOfTheEditor_data();
+    void lunarRulesOfTheEditor();
     void lunarDatesEndWithTheTable();
     void unknownFestivalCodes();
     void lunarBirthday_data();
@@ -262,6 +264,9 @@ void tst_ICalendar::yearlyFestivals_data() {
     QTest::newRow("C fourth Thursday of November")
         << "C-11-04-04"
         << QList<QDate>{QDate(2026, 11, 26), QDate(2027, 11, 25), QDate(2028, 11, 23), QDate(2029, 11, 22)};
+    QTest::newRow("C last Thursday of November")
+        << "C-11--1-04"
+        << QList<QDate>{QDate(2026, 11, 26), QDate(2027, 11, 25), QDate(2028, 11, 30), QDate(2029, 11, 29)};
     // A fifth Friday of February is in leap years that start on a Thursday or Friday only: 2036.
     QTest::newRow("C fifth weekday seldom there") << "C-02-05-05" << QList<QDate>{};
 }
@@ -337,6 +342,50 @@ void tst_ICalendar::lunarFestivals() {
         QCOMPARE(again[i].uid, events[i + 1].uid);
         QCOMPARE(again[i].start, events[i + 1].start);
     }
+}
+
+void tst_ICalendar::lunarRulesOfTheEditor_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("month");
+    QTest::addColumn<bool>("leap");
+    QTest::addColumn<int>("day");
+    QTest::newRow("leap month") << "B闰05-15" << 5 << true << 15;
+    QTest::newRow("30th") << "B-12-30" << 12 << false << 30;
+}
+
+// Every lunar year gets its date: the leap month where the year has one, else the ordinary
+// month; a 30th the month lacks on its last day.
+void tst_ICalendar::lunarRulesOfTheEditor() {
+    QFETCH(QString, code);
+    QFETCH(int, month);
+    QFETCH(bool, leap);
+    QFETCH(int, day);
+    const int years = 30;
+    CalendarBuilder b(kStamp, kToday, years);
+    const QList<Event> events = parse(wrap(b, b.festival(4, code, QStringLiteral("农历节"))));
+    QCOMPARE(events.size(), years);
+    QVERIFY(b.notes().isEmpty());
+    int leapYears = 0, shortMonths = 0;
+    for (int i = 0; i < events.size(); ++i) {
+        clsdate lunar;
+        lunar.用公历对类进行初始化(events[i].start);
+        QCOMPARE(lunar.农历月(), month);
+        clsdate leapMonth;
+        leapMonth.lInitDate(lunar.农历年(), month, 1, true);
+        QCOMPARE(lunar.是否闰年(), leap && leapMonth.isValid());
+        leapYears += lunar.是否闰年();
+        clsdate next;
+        next.用公历对类进行初始化(events[i].start.addDays(1));
+        if (lunar.农历日() != day) {
+            QCOMPARE(lunar.农历日(), 29);
+            QCOMPARE(day, 30);
+            QCOMPARE(next.农历日(), 1);
+            ++shortMonths;
+        }
+        QCOMPARE(events[i].uid, QStringLiteral("festival-4-%1@tobrin").arg(lunar.农历年()));
+    }
+    // Both cases are met within thirty years.
+    QVERIFY(leap ? leapYears > 0 : shortMonths > 0);
 }
 
 void tst_ICalendar::lunarDatesEndWithTheTable() {
