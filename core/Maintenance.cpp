@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstring>
@@ -477,7 +478,9 @@ Result rekey(const QByteArray& newKey, const CopyEdit& inCopy, const Progress& p
     sqlite3* src = idleShared(&r.error);
     if (!src)
         return r;
-    const QByteArray oldKey = databaseKey();
+    QByteArray oldKey = databaseKey();
+    // The old key goes with this copy of it, wiped once the new key is in force.
+    const auto oldKeyGone = qScopeGuard([&oldKey] { DatabaseKey::wipe(oldKey); });
     QMap<QString, qint64> before;
     if (!tableCounts(src, &before, &r.error))
         return r;
