@@ -164,12 +164,14 @@ void frmCalendar::selectToday() {
     const QDate today = Clock::get().today();
     mvDate->setSelectedDate(today);
     showDay(mvDate->selectedDate());
+    // Opened, or asked for today: the heading says so; a day picked in the grid is "selected",
+    // today's cell too.
+    Label1->setText(QStringLiteral("今天的日期是："));
     mvDate->setFocus();
 }
 
 void frmCalendar::showDay(const QDate& day) {
-    Label1->setText(day == Clock::get().today() ? QStringLiteral("今天的日期是：")
-                                                : QStringLiteral("您选择的日期是："));
+    Label1->setText(QStringLiteral("您选择的日期是："));
     Label2->setText(dateLine(day));
     Label3->setText(lunarLine(day));
     lblTerm->setText(Calendar::termLine(day));

@@ -239,6 +239,9 @@ void tst_frmCalendar::dayDescription() {
     QCOMPARE(text(w, "lblFestivals"), QStringLiteral("节日：国庆节、国际音乐日"));
     need<LunarMonthView>(w, "mvDate")->setSelectedDate(QDate(2026, 10, 2));
     QCOMPARE(text(w, "lblFestivals"), QStringLiteral("节日：无"));
+    // Today picked in the grid is a selected day like any other.
+    need<LunarMonthView>(w, "mvDate")->setSelectedDate(QDate(2026, 2, 16));
+    QCOMPARE(text(w, "Label1"), QStringLiteral("您选择的日期是："));
 }
 
 void tst_frmCalendar::keyboard() {
