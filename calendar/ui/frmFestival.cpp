@@ -203,6 +203,7 @@ frmFestival::frmFestival(QWidget* parent) : QDialog(parent) {
 
     kindChanged();
     load();
+    markSaved();
     newFestival();
 }
 
@@ -372,11 +373,51 @@ qint64 frmFestival::currentKey() const {
     return row < 0 ? 0 : m_grid->item(row, 0)->data(Qt::UserRole).toLongLong();
 }
 
+bool frmFestival::edited() const {
+    return m_name->text().trimmed() != m_savedName ||
+           (m_editingUnknown.isEmpty() && rule().code() != m_savedCode);
+}
+
+void frmFestival::markSaved() {
+    m_savedName = m_name->text().trimmed();
+    m_savedCode = rule().code();
+}
+
+bool frmFestival::settle() {
+    if (!edited())
+        return true;
+    const QString name = m_name->text().trimmed();
+    switch (Prompt::message(QStringLiteral("节日“%1”的修改还没有保存，要保存吗？").arg(name),
+                            QStringLiteral("信息"), Prompt::Icon::Question, Prompt::Buttons::YesNoCancel)) {
+    case Prompt::Answer::Yes:
+        save();
+        return !edited();
+    case Prompt::Answer::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void frmFestival::reject() {
+    if (settle())
+        QDialog::reject();
+}
+
 void frmFestival::rowChosen() {
     const int row = currentRow();
     if (row < 0)
         return;
     const qint64 key = currentKey();
+    if (key != m_editing && !settle()) {
+        // The entry being edited stays in the form, and its row (if any) selected.
+        const QSignalBlocker block(m_grid);
+        m_grid->clearSelection();
+        for (int i = 0; i < m_grid->rowCount(); ++i)
+            if (m_editing != 0 && m_grid->item(i, 0)->data(Qt::UserRole).toLongLong() == m_editing)
+                m_grid->selectRow(i);
+        return;
+    }
     const auto r = Records::FestivalStore().find(key);
     if (!r)
         return;
@@ -387,9 +428,12 @@ void frmFestival::rowChosen() {
     m_frame->setTitle(QStringLiteral("修改节日"));
     showRule(rule);
     updateForm();
+    markSaved();
 }
 
 void frmFestival::newFestival() {
+    if (!settle())
+        return;
     {
         const QSignalBlocker block(m_grid);
         m_grid->clearSelection();
@@ -399,6 +443,7 @@ void frmFestival::newFestival() {
     m_frame->setTitle(QStringLiteral("添加节日"));
     m_name->clear();
     updateForm();
+    markSaved();
     m_name->setFocus();
 }
 
@@ -475,6 +520,10 @@ void frmFestival::remove() {
         Prompt::error(d.message);
     if (d.status == Records::DeleteStatus::Failed)
         return;
+    // What the form held is gone with its row.
+    m_editing = 0;
+    m_editingUnknown.clear();
     load();
+    markSaved();
     newFestival();
 }

@@ -28,6 +28,9 @@ public:
     // Puts `rule` into the form (an unknown rule leaves the form as it is).
     void showRule(const Calendar::FestivalRule& rule);
 
+    // Closing with an entry not saved asks whether to save it first.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* e) override;
 
@@ -40,6 +43,12 @@ private:
     void kindChanged();
     void fillDays();
     void updateForm();
+    // Whether the form differs from the row it shows (or, for a new one, from an empty form).
+    bool edited() const;
+    void markSaved();
+    // Before the form shows something else: an edited entry is saved, dropped or kept as the user
+    // answers; false when it stays.
+    bool settle();
     qint64 currentKey() const;
     int currentRow() const;
 
@@ -62,4 +71,5 @@ private:
     Records::WriteWatch* m_watch;
     qint64 m_editing = 0;     // the key of the row in the form; 0 for a new one
     QString m_editingUnknown; // its code when the form cannot show it
+    QString m_savedName, m_savedCode;
 };

@@ -100,6 +100,7 @@ private Q_SLOTS:
     void longNameCutWithMessage();
     void duplicateAsks();
     void unknownRowShownAndKept();
+    void unsavedEntryAsks();
     void reloadsOnWritesElsewhere();
 
 private:
@@ -196,9 +197,13 @@ void tst_frmFestival::eachKindStoredExactly() {
     gui::click(w, "cmdNew");
     QVERIFY(gui::text(w, "txtName").isEmpty());
     pick(w, FestivalRule::parse(QStringLiteral("C-01-01-01")));
+    // The changed empty form is dropped, as answered.
+    prompt.answer(Prompt::Answer::No);
     clickRow(grid, 0);
+    QCOMPARE(prompt.records.size(), 1);
     QCOMPARE(gui::text(w, "txtName"), QStringLiteral("纪念日"));
     QCOMPARE(w.rule().code(), code);
+    QCOMPARE(stored().size(), 1);
 }
 
 void tst_frmFestival::formOffersOnlyValidValues() {
@@ -383,6 +388,51 @@ void tst_frmFestival::unknownRowShownAndKept() {
     gui::click(w, "cmdDelete");
     QCOMPARE(stored(), QStringList{QStringLiteral("B-01-01|春节")});
     QCOMPARE(grid->rowCount(), 1);
+    QVERIFY(prompt.allUsed());
+}
+
+void tst_frmFestival::unsavedEntryAsks() {
+    FakePrompt prompt;
+    frmFestival w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // Nothing typed: closes without a question.
+    gui::click(w, "cmdClose");
+    QVERIFY(!w.isVisible());
+    QCOMPARE(prompt.records.size(), 0);
+
+    w.show();
+    typeName(w, QStringLiteral("结婚纪念日"));
+    pick(w, FestivalRule::parse(QStringLiteral("A-10-18")));
+    prompt.answer(Prompt::Answer::Cancel);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QVERIFY(w.isVisible());
+    QCOMPARE(prompt.last()->buttons, Prompt::Buttons::YesNoCancel);
+    QVERIFY(prompt.last()->text.contains(QStringLiteral("结婚纪念日")));
+    QCOMPARE(stored(), QStringList());
+    prompt.answer(Prompt::Answer::Yes);
+    gui::click(w, "cmdClose");
+    QVERIFY(!w.isVisible());
+    QCOMPARE(stored(), QStringList{QStringLiteral("A-10-18|结婚纪念日")});
+
+    // An edited row left for another one: kept in the form on Cancel, dropped on No.
+    Records::FestivalRecord spring;
+    spring.setCode(QStringLiteral("B-01-01"));
+    spring.setName(QStringLiteral("春节"));
+    QVERIFY(Records::FestivalStore().insert(spring).ok);
+    QTRY_COMPARE(need<QTableWidget>(w, "grdFestival")->rowCount(), 2);
+    w.show();
+    auto* grid = need<QTableWidget>(w, "grdFestival");
+    clickRow(grid, 0);
+    typeName(w, QStringLiteral("纪念日"));
+    prompt.answer(Prompt::Answer::Cancel);
+    clickRow(grid, 1);
+    QCOMPARE(gui::text(w, "txtName"), QStringLiteral("纪念日"));
+    QCOMPARE(grid->selectedItems().first()->row(), 0);
+    prompt.answer(Prompt::Answer::No);
+    clickRow(grid, 1);
+    QCOMPARE(gui::text(w, "txtName"), QStringLiteral("春节"));
+    QCOMPARE(stored(), (QStringList{QStringLiteral("A-10-18|结婚纪念日"), QStringLiteral("B-01-01|春节")}));
     QVERIFY(prompt.allUsed());
 }
 
