@@ -193,9 +193,9 @@ private slots:
     void fileVersions() {
         TempHome home;
         const QString csv = write(home, QStringLiteral("a.csv"), kCsv);
-        // An older file (before 导入记录) is brought up to date first.
-        QVERIFY(home.raw(QStringLiteral("DROP TABLE [导入记录]; PRAGMA user_version = 0;")));
+        // An older file (the eight tables alone) is brought up to date first.
         Database::closeShared();
+        QVERIFY(SchemaPeek::makeVersion0(home.db()));
         Run r = tobrin({"import", csv, "--home", home.path()});
         QCOMPARE(r.status, 0);
         QCOMPARE(count(home, QStringLiteral("PRAGMA user_version")), Migrations::currentVersion());

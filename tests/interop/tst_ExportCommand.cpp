@@ -41,6 +41,7 @@ private slots:
     void misuse_data();
     void misuse();
     void replaceOnlyWhenAsked();
+    void lunarBirthdayFromTheStore();
 
 private:
     QString file(const QString& name) const { return m_home->file(name); }
@@ -161,6 +162,30 @@ void tst_ExportCommand::replaceOnlyWhenAsked() {
         QVERIFY2(replaced.status == 0, qPrintable(replaced.err));
         QVERIFY(readAll(path) != QByteArray("mine"));
     }
+}
+
+void tst_ExportCommand::lunarBirthdayFromTheStore() {
+    // 李四's birthday kept by the lunar calendar: 1990-04-03 is 农历三月初八.
+    Records::ContactStore store;
+    auto c = store.find(m_keys[1]);
+    QVERIFY(c);
+    c->setBirthday(QStringLiteral("1990-04-03"));
+    Records::LunarBirthday b;
+    b.year = 1990;
+    b.month = 3;
+    b.day = 8;
+    b.gregorian = QStringLiteral("1990-04-03");
+    c->setLunarBirthday(b);
+    QVERIFY(store.update(*c).ok);
+    const Run r = run({QStringLiteral("--ical"), file(QStringLiteral("l.ics")), QStringLiteral("--years"),
+                       QStringLiteral("3")});
+    QVERIFY2(r.status == 0, qPrintable(r.err));
+    const QByteArray written = readAll(file(QStringLiteral("l.ics")));
+    const QByteArray uid = "UID:contact-" + QByteArray::number(m_keys[1]);
+    QCOMPARE(written.count(uid + "-lunar-birthday-"), 3);
+    QCOMPARE(written.count(uid + "-birthday@"), 0);
+    QCOMPARE(written.count(QStringLiteral("SUMMARY:李四的农历生日（农历三月初八）").toUtf8()), 3);
+    QCOMPARE(written.count("UID:contact-" + QByteArray::number(m_keys[0]) + "-birthday@"), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_ExportCommand)
