@@ -102,7 +102,7 @@ frmFestival::frmFestival(QWidget* parent) : QDialog(parent) {
     m_kind->addItem(QStringLiteral("公历"), int(Kind::Gregorian));
     m_kind->addItem(QStringLiteral("农历"), int(Kind::Lunar));
     m_kind->addItem(QStringLiteral("按星期"), int(Kind::Weekday));
-    m_kind->addItem(QStringLiteral("更多节日（只在“更多节日提醒”打开时提醒）"), int(Kind::More));
+    m_kind->addItem(QStringLiteral("更多节日"), int(Kind::More));
     form->addRow(QStringLiteral("类型："), m_kind);
 
     m_pages = new QStackedWidget(m_frame);
