@@ -11,10 +11,11 @@ namespace Records {
 namespace {
 const QString kQueryError = QStringLiteral("查询错误: ");
 
-// The side rows whose 公历生日 is still the contact's 生日.
+// The side rows whose 公历生日 is still the contact's 生日. CROSS JOIN keeps the few side rows
+// outside: the planner would otherwise walk every contact.
 const QString kSelectLunar = QStringLiteral(
     "SELECT s.[联系人编号],s.[农历年],s.[农历月],s.[闰月],s.[农历日],s.[公历生日] FROM [农历生日] s "
-    "JOIN [联系人] c ON c.[联系人编号]=s.[联系人编号] AND c.[生日]=s.[公历生日]");
+    "CROSS JOIN [联系人] c ON c.[联系人编号]=s.[联系人编号] AND c.[生日]=s.[公历生日]");
 
 LunarBirthday lunarFrom(sqlite3_stmt* st) {
     LunarBirthday b;

@@ -12,6 +12,7 @@
 #include "core/modDBCommand.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <limits>
 
 namespace {
@@ -238,7 +239,7 @@ QString firstRowid(const QString& table, qint64 from) {
     return QStringLiteral("SELECT min(rowid) FROM [%1] WHERE rowid>=%2").arg(table).arg(from);
 }
 
-QString birthdays(const QDate& today, qint64 firstRowid, qint64 lastRowid, int days, bool lunarTable) {
+QString birthdays(const QDate& today, qint64 firstRowid, qint64 lastRowid, int days) {
     // The month-days of the coming days; 29 February also when it falls on 28 February. A year
     // or more ahead, every day is one of them.
     QStringList monthDays;
@@ -248,24 +249,19 @@ QString birthdays(const QDate& today, qint64 firstRowid, qint64 lastRowid, int d
         if (d.month() == 2 && d.day() == 28 && !QDate::isLeapYear(d.year()))
             monthDays << QStringLiteral("'02-29'");
     }
-    // The lunar test comes last, so only a contact whose month-day matched pays for it.
-    const QString notLunar =
-        lunarTable ? QStringLiteral(
-                         " AND NOT EXISTS (SELECT 1 FROM [农历生日] s WHERE s.[联系人编号]=[联系人].rowid "
-                         "AND s.[公历生日]=[联系人].[生日])")
-                   : QString();
     return QStringLiteral("SELECT [姓名],[生日],rowid FROM [联系人] WHERE rowid BETWEEN %1 AND %2 AND "
-                          "[生日提醒]='提醒' AND (substr([生日],6,5) IN (%3) OR %4)%5 ORDER BY rowid")
+                          "[生日提醒]='提醒' AND (substr([生日],6,5) IN (%3) OR %4) ORDER BY rowid")
         .arg(firstRowid)
         .arg(lastRowid)
-        .arg(monthDays.join(QLatin1Char(',')), notIsoText(QStringLiteral("[生日]")), notLunar);
+        .arg(monthDays.join(QLatin1Char(',')), notIsoText(QStringLiteral("[生日]")));
 }
 
 QString lunarBirthdays() {
+    // CROSS JOIN keeps the few lunar rows outside: the planner would otherwise walk every contact.
     return QStringLiteral(
-        "SELECT c.[姓名],s.[农历月],s.[闰月],s.[农历日],c.rowid FROM [农历生日] s JOIN [联系人] c "
+        "SELECT c.[姓名],s.[农历月],s.[闰月],s.[农历日],c.rowid FROM [农历生日] s CROSS JOIN [联系人] c "
         "ON c.rowid=s.[联系人编号] AND c.[生日]=s.[公历生日] WHERE c.[生日提醒]='提醒' "
-        "ORDER BY c.rowid");
+        "ORDER BY s.[联系人编号]");
 }
 
 QString appointments(const QDate& today, qint64 firstRowid, qint64 lastRowid) {
@@ -295,17 +291,21 @@ void Scan::birthdays(const QDate& today) {
     const bool lunarTable = hasLunarBirthdays();
     if (outcome.errors.size() > errors)
         return;
-    const auto r = rowsByRange(QStringLiteral("联系人"), [&](qint64 first, qint64 last) {
-        return ReminderSql::birthdays(today, first, last, m_days, lunarTable);
-    });
-    if (!r)
-        return;
     std::optional<Rows> lunar;
     if (lunarTable) {
         lunar = rows(ReminderSql::lunarBirthdays());
         if (!lunar)
             return;
     }
+    // A contact whose lunar birthday holds is reminded of that one only.
+    QSet<qint64> lunarRows;
+    for (const auto& row : lunar ? *lunar : Rows())
+        lunarRows.insert(row[4].toLongLong());
+    const auto r = rowsByRange(QStringLiteral("联系人"), [&](qint64 first, qint64 last) {
+        return ReminderSql::birthdays(today, first, last, m_days);
+    });
+    if (!r)
+        return;
     // Both kinds in the contacts' order.
     struct Due {
         qint64 rowid;
@@ -315,7 +315,7 @@ void Scan::birthdays(const QDate& today) {
     QVector<Due> due;
     for (const auto& row : *r) {
         const auto birthday = dateOf(row[1]);
-        if (!birthday)
+        if (!birthday || lunarRows.contains(row[2].toLongLong()))
             continue;
         const auto next = NextYearlyDate(birthday->month(), birthday->day(), today);
         if (next && today.daysTo(*next) <= m_days)

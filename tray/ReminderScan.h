@@ -42,10 +42,9 @@ constexpr qint64 kRangeRows = 32768;
 // The first rowid at or after `from` in `table` (Null when there is none): the next range starts
 // there and spans kRangeRows rowids, so gaps in the keys cost nothing.
 QString firstRowid(const QString& table, qint64 from);
-// Gregorian birthdays only: a contact whose lunar birthday holds comes from lunarBirthdays()
-// (`lunarTable` false: the file has no lunar birthdays).
-QString birthdays(const QDate& today, qint64 firstRowid, qint64 lastRowid, int days = kReminderDays,
-                  bool lunarTable = true);
+// The contacts' birthdays as 生日 has them; the scan passes over those whose lunar birthday,
+// from lunarBirthdays(), holds.
+QString birthdays(const QDate& today, qint64 firstRowid, qint64 lastRowid, int days = kReminderDays);
 QString lunarBirthdays();
 QString appointments(const QDate& today, qint64 firstRowid, qint64 lastRowid);
 QString festivals();
