@@ -5,34 +5,14 @@
 
 #include <QDate>
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <sys/mman.h>
 
 namespace {
 // Blocks start small, so a list of a few rows costs a few kilobytes, and grow to a size where
-// a large list needs few of them. The largest are huge-page sized and aligned, and asked to be
-// backed by huge pages: a fresh list of 100 000 rows then takes ten page faults, not five
-// thousand.
+// a large list needs few of them.
 constexpr std::size_t kFirstBlock = 4 * 1024;
-constexpr std::size_t kLargestBlock = 2 * 1024 * 1024;
-
-char* newBlock(std::size_t size) {
-    if (size % kLargestBlock == 0) {
-        if (void* p = std::aligned_alloc(kLargestBlock, size)) {
-#ifdef MADV_HUGEPAGE
-            madvise(p, size, MADV_HUGEPAGE);
-#endif
-            return static_cast<char*>(p);
-        }
-        throw std::bad_alloc();
-    }
-    void* p = std::malloc(size);
-    if (!p)
-        throw std::bad_alloc();
-    return static_cast<char*>(p);
-}
+constexpr std::size_t kLargestBlock = 1024 * 1024;
 
 // Record: the width of its offsets (1, 2 or 4 bytes, as its data needs), the tags two bits a
 // cell, the end of each cell's data, then the data.
@@ -58,10 +38,6 @@ std::size_t endOf(const char* record, int columns, int col) {
     }
 }
 } // namespace
-
-void RowStore::Free::operator()(char* p) const {
-    std::free(p);
-}
 
 RowStore::RowStore(QVector<Kind> kinds)
     : m_kinds(std::move(kinds)), m_nextBlock(kFirstBlock), m_scratch(std::size_t(m_kinds.size())) {}
@@ -97,10 +73,8 @@ char* RowStore::allocate(std::size_t bytes) {
         }
         if (!block.data) {
             block.size = std::max(bytes, m_nextBlock);
-            if (block.size > kLargestBlock)
-                block.size = (block.size + kLargestBlock - 1) / kLargestBlock * kLargestBlock;
             // Not zeroed: pages are touched only as rows are written into them.
-            block.data.reset(newBlock(block.size));
+            block.data.reset(new char[block.size]);
             m_nextBlock = std::min(m_nextBlock * 2, kLargestBlock);
         }
         m_free = block.data.get();

@@ -79,11 +79,8 @@ private:
     std::size_t recordSize(const char* record) const;
 
     QVector<Kind> m_kinds;
-    struct Free {
-        void operator()(char* p) const;
-    };
     struct Block {
-        std::unique_ptr<char, Free> data;
+        std::unique_ptr<char[]> data;
         std::size_t size = 0;
     };
     std::vector<const char*> m_rows;
