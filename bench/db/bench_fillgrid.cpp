@@ -1,5 +1,6 @@
 // The contact list of 100 000 contacts (or the count given: "1m" for a million) filled through
-// FillGrid on the shared connection, against a C client doing prepare/step over the same select
+// FillGrid from the list's own source (the contacts with their lunar birthdays' text) on the
+// shared connection, against a C client doing prepare/step over the same select
 // on a connection of its own with the same settings and page cache, in this process and this
 // run. Both connections are open before any timing (the program opens its own at start-up).
 // Reports the first fill on a cold page cache and the median of five reloads, each until the
@@ -12,6 +13,7 @@
 #include "core/modDBCommand.h"
 #include "core/ui/FillGrid.h"
 #include "core/ui/Grid.h"
+#include "ui/contact/mdiLinkMan.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,7 +23,6 @@
 namespace {
 constexpr int kRuns = 5;
 constexpr double kMiB = 1024.0 * 1024.0;
-const QString kSelect = QStringLiteral("select * from [联系人]");
 
 struct Timing {
     double filled = 0;                    // FillGrid returned: the grid holds the rows
@@ -33,7 +34,7 @@ Timing fill(Grid& grid, const QString& condition = QString()) {
     const double cpuStart = BenchData::threadCpuMs();
     QElapsedTimer t;
     t.start();
-    FillGrid(grid, QStringLiteral(" [联系人]"), condition);
+    FillGrid(grid, mdiLinkMan::ListSource(), condition);
     Timing r;
     r.filled = t.nsecsElapsed() / 1e6;
     r.cpuFilled = BenchData::threadCpuMs() - cpuStart;
@@ -46,6 +47,7 @@ Timing fill(Grid& grid, const QString& condition = QString()) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    const QString kSelect = QStringLiteral("select * from") + mdiLinkMan::ListSource();
     const int contacts = BenchData::rowsFromArgs(argc, argv, 100000);
     QTemporaryDir dir;
     if (!BenchData::makeContacts(dir.path(), contacts))

@@ -41,8 +41,8 @@ const QString kAllFields = QStringLiteral("全部字段");
 // The columns of 联系人 and after them 农历生日, "农历三月初八" where a lunar birthday holds (its
 // 公历生日 still the contact's 生日). The engine makes the text from the names: the list of a
 // million rows pays one lookup a row, no call back into the program.
-QString listSource() {
-    static const QString source = [] {
+QString source() {
+    static const QString text = [] {
         QString months, days;
         for (int m = 1; m <= 12; ++m)
             months += QStringLiteral(" WHEN %1 THEN '%2'").arg(m).arg(clsdate::lunarMonthName(m));
@@ -55,7 +55,7 @@ QString listSource() {
                    "s.[联系人编号]=c.[联系人编号] AND s.[公历生日]=c.[生日])")
             .arg(months, days);
     }();
-    return source;
+    return text;
 }
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
@@ -65,6 +65,10 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
 }
 
 } // namespace
+
+QString mdiLinkMan::ListSource() {
+    return source();
+}
 
 mdiLinkMan::mdiLinkMan(QWidget* parent) : QWidget(parent), m_grid(new Grid(this)) {
     setObjectName(QStringLiteral("mdiLinkMan"));
@@ -171,7 +175,7 @@ void mdiLinkMan::LoadCondition(const QString& condition) {
 
 void mdiLinkMan::load(const QString& condition, bool quiet) {
     SqlMessage.clear();
-    FillGrid(*m_grid, listSource(), condition, quiet ? NoDataNotice::Quiet : NoDataNotice::Show);
+    FillGrid(*m_grid, source(), condition, quiet ? NoDataNotice::Quiet : NoDataNotice::Show);
     // The lunar date is shown beside the Gregorian one.
     QHeaderView* header = m_grid->horizontalHeader();
     if (m_grid->Cols() > kColLunar && header->visualIndex(kColLunar) != kColBirthday + 1)

@@ -21,6 +21,8 @@ public:
     Grid* grid() const { return m_grid; }
 
     // Set by the visits library: lists the visits of a contact. "约会记录" is disabled while empty.
+    // What the list selects from: the contacts with their lunar birthday's text.
+    static QString ListSource();
     static inline std::function<void(const QString& contactName)> ShowVisits;
     // Set by the visits library: a new visit with the contact as visited person. "添加约会" is
     // disabled while empty.
