@@ -3,6 +3,7 @@
 #include "app/ExportCommand.h"
 #include "core/AppSettings.h"
 #include "core/Database.h"
+#include "core/DatabaseKey.h"
 #include "core/ProgramFolder.h"
 #include "core/SchemaVersion.h"
 #include "core/modDBCommand.h"
@@ -88,6 +89,46 @@ bool openDatabase(const Options& o, const QStringList& arguments, const QString&
             << Qt::endl;
         return false;
     }
+    // The login password, from the file named or asked on the terminal; nullopt after saying why.
+    const auto password = [&]() -> std::optional<QString> {
+        if (o.values.contains(QStringLiteral("--password-file"))) {
+            QFile f(o.values.value(QStringLiteral("--password-file")));
+            if (!f.open(QIODevice::ReadOnly)) {
+                err << QStringLiteral("无法读取密码文件 %1：%2").arg(f.fileName(), f.errorString())
+                    << Qt::endl;
+                return std::nullopt;
+            }
+            // The first line; its line end is not part of the password.
+            QByteArray bytes = f.readAll();
+            QString text = QString::fromUtf8(bytes);
+            QString first = text.section(u'\n', 0, 0).remove(u'\r');
+            DatabaseKey::wipe(bytes);
+            DatabaseKey::wipe(text);
+            return first;
+        }
+        std::optional<QString> typed = askPassword ? askPassword() : std::nullopt;
+        if (!typed)
+            err << QStringLiteral(
+                       "数据库设有登录密码：请在终端输入，或用 --password-file 给出存放密码的文件。")
+                << Qt::endl;
+        return typed;
+    };
+    // A file keyed with the login password opens only with it.
+    const bool keyed = DatabaseKey::passwordNeeded(DbPath);
+    if (keyed) {
+        std::optional<QString> typed = password();
+        if (!typed)
+            return false;
+        QString why;
+        const DatabaseKey::Unlock u = DatabaseKey::unlock(DbPath, *typed, &why);
+        DatabaseKey::wipe(*typed);
+        if (u != DatabaseKey::Unlock::Opened) {
+            err << (u == DatabaseKey::Unlock::WrongPassword ? QStringLiteral("密码错误，没有打开数据库。")
+                                                            : why)
+                << Qt::endl;
+            return false;
+        }
+    }
     AppSettings = AppSettingsRecord();
     const QString message = LoadAppSettings();
     if (IsSqlError(message)) {
@@ -104,27 +145,11 @@ bool openDatabase(const Options& o, const QStringList& arguments, const QString&
         err << stored.error << Qt::endl;
         return false;
     }
-    if (!stored.password || AppSettings.AutoStart)
+    if (!stored.password || AppSettings.AutoStart || keyed)
         return true;
-    std::optional<QString> typed;
-    if (o.values.contains(QStringLiteral("--password-file"))) {
-        QFile f(o.values.value(QStringLiteral("--password-file")));
-        if (!f.open(QIODevice::ReadOnly)) {
-            err << QStringLiteral("无法读取密码文件 %1：%2").arg(f.fileName(), f.errorString()) << Qt::endl;
-            return false;
-        }
-        // The first line; its line end is not part of the password.
-        QString text = QString::fromUtf8(f.readAll());
-        typed = text.section(u'\n', 0, 0).remove(u'\r');
-    } else {
-        typed = askPassword ? askPassword() : std::nullopt;
-        if (!typed) {
-            err << QStringLiteral(
-                       "数据库设有登录密码：请在终端输入，或用 --password-file 给出存放密码的文件。")
-                << Qt::endl;
-            return false;
-        }
-    }
+    std::optional<QString> typed = password();
+    if (!typed)
+        return false;
     if (!PasswordCodec::CheckPassword(*typed, stored.password)) {
         err << QStringLiteral("密码错误，没有打开数据库。") << Qt::endl;
         return false;
@@ -282,12 +307,15 @@ std::optional<QString> readPasswordFromTerminal() {
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
     }
     QByteArray line;
+    line.reserve(256); // no copies left behind by growing
     for (int c; (c = std::fgetc(stdin)) != EOF && c != '\n';)
         line += char(c);
     if (quiet)
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
     std::fputs("\n", stderr);
-    return QString::fromLocal8Bit(line).remove(u'\r');
+    QString typed = QString::fromLocal8Bit(line).remove(u'\r');
+    DatabaseKey::wipe(line);
+    return typed;
 }
 
 int run(const QStringList& arguments, const QString& executableFolder, QTextStream& out, QTextStream& err,
