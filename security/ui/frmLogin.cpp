@@ -1,7 +1,9 @@
 #include "security/ui/frmLogin.h"
 
 #include "core/Clock.h"
+#include "core/DatabaseKey.h"
 #include "core/Prompt.h"
+#include "core/modDBCommand.h"
 #include "core/ui/Painting.h"
 #include "security/PasswordStore.h"
 #include "security/ui/frmJJM.h"
@@ -97,6 +99,12 @@ frmLogin* frmLogin::Instance() {
 }
 
 bool frmLogin::Load() {
+    // A file keyed with the login password holds the stored password too: the typed one is
+    // proved by opening the file.
+    if (LoginOpensDatabase()) {
+        m_txtPassword->setFocus();
+        return true;
+    }
     const PasswordStore::Stored stored = PasswordStore::Read();
     if (!stored.ok()) {
         Prompt::error(stored.error);
@@ -135,12 +143,35 @@ void frmLogin::cmdLogin_Click(int index) {
         EndProgram();
         return;
     }
-    const QString typed = m_txtPassword->text();
+    QString typed = m_txtPassword->text();
     if (typed.isEmpty()) {
         m_txtPassword->setFocus();
         return;
     }
-    if (PasswordStore::Matches(typed)) {
+    bool right = false;
+    if (LoginOpensDatabase()) {
+        // No copy of the password stays in the box (setText also drops its undo history).
+        m_txtPassword->setText(QString());
+        QString why;
+        const DatabaseKey::Unlock u = DatabaseKey::unlock(DbPath, typed, &why);
+        DatabaseKey::wipe(typed);
+        if (u == DatabaseKey::Unlock::Failed) {
+            Prompt::error(QStringLiteral("查询错误: ") + why);
+            EndProgram();
+            return;
+        }
+        if (u == DatabaseKey::Unlock::Opened && !OpenSettings()) {
+            EndProgram();
+            return;
+        }
+        right = u == DatabaseKey::Unlock::Opened;
+    } else {
+        right = PasswordStore::Matches(typed);
+        if (right)
+            m_txtPassword->setText(QString());
+        DatabaseKey::wipe(typed);
+    }
+    if (right) {
         m_leaving = true;
         ShowMainAndTray(m_after, true);
         close();

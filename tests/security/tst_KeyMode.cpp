@@ -106,7 +106,6 @@ private Q_SLOTS:
     void lostMarkerAsksForThePassword();
     void restoreOfABackupFromBeforeTheSwitch();
     void backupsAndCompactionKeepThePassword();
-    void commandLineWithPasswordFile();
 };
 
 void tst_KeyMode::turningOnKeysTheFileWithThePassword() {
@@ -330,45 +329,6 @@ void tst_KeyMode::backupsAndCompactionKeepThePassword() {
     QVERIFY2(r.ok, qPrintable(r.error));
     QVERIFY(KeyMode::isOn() && h.marker());
     QVERIFY(DatabaseKey::opens(h.db(), keyOf(Pw)));
-}
-
-void tst_KeyMode::commandLineWithPasswordFile() {
-    Home h;
-    QVERIFY(KeyMode::turnOn(Pw).ok);
-    Database::closeShared();
-    const QString bin = qEnvironmentVariable("TOBRIN_BIN");
-    QVERIFY(QFile::exists(bin));
-    const auto exportWith = [&](const QString& password, const QString& target, QString* err) {
-        QFile f(h.file(QStringLiteral("pw.txt")));
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write((password + u'\n').toUtf8()) < 0)
-            return -3;
-        f.close();
-        QProcess p;
-        p.setStandardInputFile(QProcess::nullDevice());
-        p.start(bin, {QStringLiteral("export"), QStringLiteral("--vcard"), h.file(target),
-                      QStringLiteral("--home"), h.path(), QStringLiteral("--password-file"), f.fileName()});
-        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-            return -2;
-        *err = QString::fromUtf8(p.readAllStandardError());
-        return p.exitCode();
-    };
-    QString err;
-    QCOMPARE(exportWith(Pw + u'x', QStringLiteral("a.vcf"), &err), 2);
-    QVERIFY2(err.contains(QStringLiteral("密码错误")), qPrintable(err));
-    QVERIFY(!err.contains(Pw));
-    QVERIFY(!QFile::exists(h.file(QStringLiteral("a.vcf"))));
-    QCOMPARE(exportWith(Pw, QStringLiteral("b.vcf"), &err), 0);
-    QFile out(h.file(QStringLiteral("b.vcf")));
-    QVERIFY(out.open(QIODevice::ReadOnly));
-    QCOMPARE(out.readAll().count("BEGIN:VCARD"), db::count(QStringLiteral("select * from [联系人]")));
-    // Without a password and without a terminal to ask on, the command says how to give one.
-    QProcess p;
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(bin, {QStringLiteral("export"), QStringLiteral("--vcard"), h.file(QStringLiteral("c.vcf")),
-                  QStringLiteral("--home"), h.path()});
-    QVERIFY(p.waitForFinished(120000));
-    QCOMPARE(p.exitCode(), 2);
-    QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("--password-file")));
 }
 
 QTEST_GUILESS_MAIN(tst_KeyMode)

@@ -2,6 +2,7 @@
 
 #include "core/AppSettings.h"
 #include "core/Clock.h"
+#include "core/DatabaseKey.h"
 #include "core/Maintenance.h"
 #include "core/ProgramFolder.h"
 #include "core/Prompt.h"
@@ -23,6 +24,7 @@
 namespace {
 const char kLockName[] = ".tobrin.lock";
 std::unique_ptr<QLockFile> instanceLock;
+bool loginOpens = false;
 
 enum class LockState { Held, OtherCopy, Failed };
 
@@ -94,6 +96,38 @@ void ShowMainAndTray(const StartupHooks& hooks, bool showMain) {
         hooks.loadTray();
 }
 
+bool LoginOpensDatabase() {
+    return loginOpens && !DatabaseKey::passwordInForce();
+}
+
+namespace {
+void readSettings() {
+    AppSettings = AppSettingsRecord();
+    SqlText = QStringLiteral("select * from [参数设置]");
+    SqlMessage = LoadAppSettings();
+}
+
+// After readSettings: its failure shown, or the tables brought up to date.
+bool settingsReadAndTablesCurrent() {
+    if (IsSqlError(SqlMessage)) {
+        Prompt::error(SqlMessage);
+        return false;
+    }
+    // Before the user works: an older file gets the tables this program adds, a newer one is refused.
+    if (QString why; !SchemaVersion::upgradeShared(&why)) {
+        Prompt::error(why + QStringLiteral("\n数据库没有改动。"));
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool OpenSettings() {
+    loginOpens = false;
+    readSettings();
+    return settingsReadAndTablesCurrent();
+}
+
 StartupResult Startup(const QStringList& arguments, const QString& executableFolder,
                       const StartupHooks& hooks) {
     const QString folder = ResolveProgramFolder(arguments, executableFolder);
@@ -117,19 +151,27 @@ StartupResult Startup(const QStringList& arguments, const QString& executableFol
     // Only now: while another copy runs, its temporaries are in use.
     Maintenance::removeStaleTemporaries();
 
-    AppSettings = AppSettingsRecord();
-    SqlText = QStringLiteral("select * from [参数设置]");
-    SqlMessage = LoadAppSettings();
-    if (IsSqlError(SqlMessage)) {
-        Prompt::error(SqlMessage);
-        ReleaseInstanceLock();
-        return StartupResult::DatabaseError;
+    // A file keyed with the login password cannot be read before the login: the login opens it,
+    // and neither the splash nor 自动运行 come first. Without the marker the fixed key is tried
+    // first, and only a file it does not open asks for the password.
+    loginOpens = hooks.showLogin && DatabaseKey::markerPresent(DbPath);
+    if (!loginOpens) {
+        readSettings();
+        loginOpens = IsSqlError(SqlMessage) && hooks.showLogin && DatabaseKey::passwordNeeded(DbPath);
+        // A damaged first page reads the same as another key: the user is told, then asked.
+        if (loginOpens)
+            Prompt::error(
+                SqlMessage +
+                QStringLiteral("\n数据文件不能用程序自带的密钥打开：它可能已用登录密码加密，也可能已经损坏。"
+                               "如果已用登录密码加密，请输入登陆密码。"));
+        if (!loginOpens && !settingsReadAndTablesCurrent()) {
+            ReleaseInstanceLock();
+            return StartupResult::DatabaseError;
+        }
     }
-    // Before the user works: an older file gets the tables this program adds, a newer one is refused.
-    if (QString why; !SchemaVersion::upgradeShared(&why)) {
-        Prompt::error(why + QStringLiteral("\n数据库没有改动。"));
-        ReleaseInstanceLock();
-        return StartupResult::DatabaseError;
+    if (loginOpens) {
+        hooks.showLogin();
+        return StartupResult::Running;
     }
 
     std::unique_ptr<frmSplash> splash;

@@ -23,6 +23,12 @@ enum class StartupResult {
 StartupResult Startup(const QStringList& arguments, const QString& executableFolder,
                       const StartupHooks& hooks);
 
+// True while start-up waits for the login to open a file keyed with the login password: the
+// login then opens it with the typed password and calls OpenSettings before the main window.
+bool LoginOpensDatabase();
+// Reads the settings row and brings the tables up to date; false after the "错误" box was shown.
+bool OpenSettings();
+
 // The part of start-up after a successful login (or a direct start).
 void ShowMainAndTray(const StartupHooks& hooks, bool showMain = true);
 

@@ -284,12 +284,19 @@ void TestStartup::unreadableDatabase() {
     }
     const QByteArray before = digest(home.db());
     Calls calls;
-    QCOMPARE(Startup({"tobrin", "--home", home.path()}, "/x", calls.hooks()), StartupResult::DatabaseError);
+    // A file the fixed key does not open may be keyed with the login password (its marker lost):
+    // after the error the login asks for it, and only that password could open the file.
+    const bool asks = kind == "corrupt";
+    QCOMPARE(Startup({"tobrin", "--home", home.path()}, "/x", calls.hooks()),
+             asks ? StartupResult::Running : StartupResult::DatabaseError);
     QCOMPARE(prompt.messages().size(), 1);
     QCOMPARE(prompt.last()->caption, QStringLiteral("错误"));
     QCOMPARE(prompt.last()->icon, Prompt::Icon::Warning);
     QVERIFY(prompt.last()->text.startsWith(QStringLiteral("查询错误: ")));
-    QCOMPARE(calls.tray + calls.login, 0);
+    QCOMPARE(calls.tray, 0);
+    QCOMPARE(calls.login, asks ? 1 : 0);
+    if (asks)
+        ReleaseInstanceLock();
     QCOMPARE(QFile::exists(home.db()), kind != "missing");
     QCOMPARE(digest(home.db()), before);
 }
