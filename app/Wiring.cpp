@@ -2,10 +2,12 @@
 
 #include "calendar/ui/CalendarMenu.h"
 #include "calendar/ui/FestivalMenu.h"
+#include "core/ProgramFolder.h"
 #include "export/ui/ExportMenu.h"
 #include "interop/ui/ExportFiles.h"
 #include "interop/ui/ImportMenu.h"
 #include "records/Migrations.h"
+#include "records/NewFile.h"
 #include "security/ui/SecurityMenu.h"
 #include "tray/ui/TrayMenu.h"
 #include "ui/company/CompanyMenu.h"
@@ -15,6 +17,8 @@
 #include "ui/main/mdiTobrin.h"
 #include "ui/queries/QueryMenu.h"
 #include "ui/visit/VisitMenu.h"
+
+#include <QCoreApplication>
 
 // Each window library offers one function that connects its menu items (and its links to other
 // windows).
@@ -38,6 +42,10 @@ StartupHooks ProgramHooks() {
     // Start-up and restore bring an older Tobrin.dat up to date and refuse a newer one.
     Migrations::install();
     StartupHooks hooks;
+    hooks.createDataFile = [](const QString& dbPath, QString* error) {
+        return NewFile::createForFirstStart(dbPath, SharedDataFolder(QCoreApplication::applicationDirPath()),
+                                            error);
+    };
     AddTrayHooks(hooks);
     // Last: the login keeps a copy of the hooks it completes after a correct password.
     AddSecurityHooks(hooks);

@@ -83,6 +83,20 @@ LockState takeInstanceLock(const QString& folder, QString* problem) {
     *problem = folderProblem(folder);
     return LockState::Failed;
 }
+// The first start in the user's data folder: an empty file, and where it is.
+bool createFirstDataFile(const StartupHooks& hooks) {
+    const QString path = QDir::toNativeSeparators(DbPath);
+    QString why;
+    if (!hooks.createDataFile || !hooks.createDataFile(DbPath, &why)) {
+        Prompt::error(QStringLiteral("无法建立数据文件 %1：%2").arg(path, why));
+        return false;
+    }
+    QString text = QStringLiteral("数据文件位于 %1").arg(path);
+    if (!why.isEmpty())
+        text += QStringLiteral("\n提示音文件未能复制（%1），程序没有声音提示。").arg(why);
+    Prompt::message(text, QStringLiteral("提示"), Prompt::Icon::Information);
+    return true;
+}
 } // namespace
 
 void ReleaseInstanceLock() {
@@ -130,8 +144,14 @@ bool OpenSettings() {
 
 StartupResult Startup(const QStringList& arguments, const QString& executableFolder,
                       const StartupHooks& hooks) {
-    const QString folder = ResolveProgramFolder(arguments, executableFolder);
+    const ProgramFolderChoice choice = ChooseProgramFolder(arguments, executableFolder);
+    const QString folder = choice.path;
+    const bool userData = choice.source == ProgramFolderChoice::Source::UserData;
     SetProgramFolder(folder);
+    // The user's own data folder is made on the first start, private to the user as XDG data
+    // folders are (a failure is told by the lock below); a folder named by --home must exist.
+    if (userData && !QFileInfo::exists(folder) && QDir().mkpath(folder))
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QString problem;
     switch (takeInstanceLock(folder, &problem)) {
     case LockState::Held:
@@ -150,6 +170,10 @@ StartupResult Startup(const QStringList& arguments, const QString& executableFol
     DbPath = QDir(folder).filePath(QStringLiteral("Tobrin.dat"));
     // Only now: while another copy runs, its temporaries are in use.
     Maintenance::removeStaleTemporaries();
+    if (userData && !QFileInfo::exists(DbPath) && !createFirstDataFile(hooks)) {
+        ReleaseInstanceLock();
+        return StartupResult::DatabaseError;
+    }
 
     // A file keyed with the login password cannot be read before the login: the login opens it,
     // and neither the splash nor 自动运行 come first. Without the marker the fixed key is tried

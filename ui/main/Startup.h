@@ -10,6 +10,10 @@ struct StartupHooks {
     std::function<void()> loadTray;
     // The login gate; when empty the main window and the tray come up directly.
     std::function<void()> showLogin;
+    // Makes a new, empty Tobrin.dat at the path with the program's wave files beside it, on the
+    // first start in the user's data folder. False with the reason when there is no file; true with
+    // a note in `error` when only the wave files could not be put.
+    std::function<bool(const QString& dbPath, QString* error)> createDataFile;
 };
 
 enum class StartupResult {
@@ -19,7 +23,8 @@ enum class StartupResult {
     FolderError,    // the program folder cannot be used; the "错误" box was shown: end
 };
 
-// `executableFolder` is where the program lies; --home or $TOBRIN_HOME override it.
+// `executableFolder` is where the program lies; --home or $TOBRIN_HOME override it (see
+// core/ProgramFolder.h for the rest of the choice).
 StartupResult Startup(const QStringList& arguments, const QString& executableFolder,
                       const StartupHooks& hooks);
 
