@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "app/ExportCommand.h"
+#include "app/RemindCommand.h"
 #include "core/AppSettings.h"
 #include "core/Database.h"
 #include "core/DatabaseKey.h"
@@ -291,7 +292,7 @@ int runImport(const Options& o, QTextStream& out, QTextStream& err) {
 
 bool isCommand(const QStringList& arguments) {
     const QString c = arguments.value(1);
-    return c == u"import" || c == u"export";
+    return c == u"import" || c == u"export" || c == u"remind";
 }
 
 std::optional<QString> readPasswordFromTerminal() {
@@ -331,7 +332,9 @@ int run(const QStringList& arguments, const QString& executableFolder, QTextStre
         Database::closeShared();
         return 2;
     }
-    const int status = o.command == u"import" ? runImport(o, out, err) : ExportCommand::run(o.rest, out, err);
+    const int status = o.command == u"import"   ? runImport(o, out, err)
+                       : o.command == u"remind" ? RemindCommand::run(o.rest, out, err)
+                                                : ExportCommand::run(o.rest, out, err);
     Database::closeShared();
     return status;
 }
