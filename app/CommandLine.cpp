@@ -250,8 +250,9 @@ int runImport(const Options& o, QTextStream& out, QTextStream& err) {
     list(out, plan.matchedCompanies);
     QStringList dups;
     for (const Interop::PlannedContact& c : plan.contacts)
-        if (c.duplicateOf)
-            dups << QStringLiteral("第 %1 行 %2 与已有联系人 %3 相同")
+        if (c.isDuplicate())
+            dups << (c.duplicateOf ? QStringLiteral("第 %1 行 %2 与已有联系人 %3 相同")
+                                   : QStringLiteral("第 %1 行 %2 与%3相同"))
                         .arg(c.line)
                         .arg(c.contact().name().value_or(QString()), c.duplicateName);
     out << QStringLiteral("可能重复：%1（%2）").arg(dups.size()).arg(Interop::choiceName(choice)) << Qt::endl;
