@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -72,7 +73,10 @@ int main(int argc, char** argv) {
         return 1;
     SetProgramFolder(keyed.path());
     DbPath = keyedDb;
+    QElapsedTimer switching;
+    switching.start();
     const KeyMode::Result r = KeyMode::turnOn(Password);
+    const double switchMs = double(switching.nsecsElapsed()) / 1e6;
     if (!r.ok) {
         std::fprintf(stderr, "turning on failed: %s\n", qPrintable(r.error));
         return 1;
@@ -107,6 +111,8 @@ int main(int argc, char** argv) {
     const double medOff = BenchData::median(off), medOn = BenchData::median(on);
     std::printf("key derivation: PBKDF2, %lld iterations (SQLCipher's default)\n",
                 static_cast<long long>(iterations));
+    std::printf("turning the mode on (backup, keyed copy, checks, replace): %.1f ms, %.1f MB\n", switchMs,
+                double(QFileInfo(keyedDb).size()) / (1024.0 * 1024.0));
     std::printf("start to first query, fixed key:      cold %.1f ms, median %.1f ms\n", coldOff, medOff);
     std::printf("start to first query, login password: cold %.1f ms, median %.1f ms\n", coldOn, medOn);
     BenchResult::timed("keymode", "start_first_query", medOn, medOff, coldOn / coldOff, medOn / medOff, 1.2)
