@@ -1,6 +1,7 @@
 // Creates a new Tobrin.dat: the eight tables and those of the migrations at the current version,
 // the settings row, classification lists and festivals; with --demo also sample companies,
 // contacts and visits.
+#include "core/DatabaseKey.h"
 #include "core/ProgramFolder.h"
 #include "core/modDBCommand.h"
 #include "records/NewFile.h"
@@ -49,6 +50,10 @@ int main(int argc, char** argv) {
         return fail(QStringLiteral("%1 exists; use --force to replace it").arg(DbPath));
 
     QString error;
+    // The new file has the fixed key: the marker of a file keyed with a password goes first (the
+    // old file, should it stay, is then found out by the fixed key failing).
+    if (force && !DatabaseKey::removeMarker(DbPath, &error))
+        return fail(error);
     const NewFile::Fill demoRows = [](sqlite3* db, QString* e) {
         return InitDb::fillDemo(db, QDate::currentDate(), e);
     };

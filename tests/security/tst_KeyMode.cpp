@@ -106,6 +106,7 @@ private Q_SLOTS:
     void lostMarkerAsksForThePassword();
     void restoreOfABackupFromBeforeTheSwitch();
     void backupsAndCompactionKeepThePassword();
+    void initToolReplacingAKeyedFile();
 };
 
 void tst_KeyMode::turningOnKeysTheFileWithThePassword() {
@@ -329,6 +330,20 @@ void tst_KeyMode::backupsAndCompactionKeepThePassword() {
     QVERIFY2(r.ok, qPrintable(r.error));
     QVERIFY(KeyMode::isOn() && h.marker());
     QVERIFY(DatabaseKey::opens(h.db(), keyOf(Pw)));
+}
+
+void tst_KeyMode::initToolReplacingAKeyedFile() {
+    Home h;
+    QVERIFY(KeyMode::turnOn(Pw).ok);
+    Database::closeShared();
+    QProcess p;
+    p.start(qEnvironmentVariable("TOBRIN_INITDB"), {QStringLiteral("--force"), h.path()});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    // The new file has the fixed key, and no marker says otherwise.
+    QVERIFY(!h.marker());
+    QVERIFY(DatabaseKey::opens(h.db(), DatabaseKey::fixedKey()));
+    QVERIFY(!DatabaseKey::passwordNeeded(h.db()));
 }
 
 QTEST_GUILESS_MAIN(tst_KeyMode)
