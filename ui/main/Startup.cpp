@@ -87,6 +87,11 @@ LockState takeInstanceLock(const QString& folder, QString* problem) {
 bool createFirstDataFile(const StartupHooks& hooks) {
     const QString path = QDir::toNativeSeparators(DbPath);
     QString why;
+    // A marker left beside no file would send the new file (fixed key) to the login.
+    if (!DatabaseKey::removeMarker(DbPath, &why)) {
+        Prompt::error(QStringLiteral("无法建立数据文件 %1：%2").arg(path, why));
+        return false;
+    }
     if (!hooks.createDataFile || !hooks.createDataFile(DbPath, &why)) {
         Prompt::error(QStringLiteral("无法建立数据文件 %1：%2").arg(path, why));
         return false;
