@@ -1,5 +1,7 @@
 #include "app/ExportCommand.h"
 
+#include "app/CommandOptions.h"
+
 #include "export/ExportTables.h"
 #include "export/XlsxWriter.h"
 #include "interop/Export.h"
@@ -29,21 +31,10 @@ struct Options {
 // The options, or the message that says what is wrong with them.
 std::optional<Options> parse(const QStringList& args, QString* error) {
     Options o;
-    for (int i = 0; i < args.size(); ++i) {
-        QString a = args[i];
-        std::optional<QString> inlineValue;
-        if (a.startsWith(QLatin1String("--")) && a.contains(u'=')) {
-            inlineValue = a.section(u'=', 1);
-            a = a.section(u'=', 0, 0);
-        }
-        const auto value = [&]() -> std::optional<QString> {
-            if (inlineValue)
-                return inlineValue;
-            if (i + 1 < args.size())
-                return args[++i];
-            *error = QStringLiteral("%1 后面缺少内容。").arg(a);
-            return std::nullopt;
-        };
+    CommandOptions options(args);
+    while (options.next()) {
+        const QString& a = options.name();
+        const auto value = [&] { return options.value(error); };
         if (a == u"--vcard" || a == u"--ical" || a == u"--xlsx") {
             if (!o.format.isEmpty()) {
                 *error = QStringLiteral("一次只能导出一种格式（--vcard、--ical 或 --xlsx）。");
@@ -83,10 +74,10 @@ std::optional<Options> parse(const QStringList& args, QString* error) {
                 *error = QStringLiteral("--years 应是 1 到 100 之间的年数，而不是“%1”。").arg(*v);
                 return std::nullopt;
             }
-        } else if (a == u"--replace" && !inlineValue) {
+        } else if (a == u"--replace" && !options.hasInlineValue()) {
             o.replace = true;
         } else {
-            *error = QStringLiteral("不认识的参数“%1”。").arg(args[i]);
+            *error = QStringLiteral("不认识的参数“%1”。").arg(options.written());
             return std::nullopt;
         }
     }

@@ -1,5 +1,7 @@
 #include "app/RemindCommand.h"
 
+#include "app/CommandOptions.h"
+
 #include "core/AppSettings.h"
 #include "core/Clock.h"
 #include "core/Database.h"
@@ -44,22 +46,11 @@ struct Options {
 
 std::optional<Options> parse(const QStringList& args, QString* error) {
     Options o;
-    for (int i = 0; i < args.size(); ++i) {
-        QString a = args[i];
-        std::optional<QString> inlineValue;
-        if (a.startsWith(QLatin1String("--")) && a.contains(u'=')) {
-            inlineValue = a.section(u'=', 1);
-            a = a.section(u'=', 0, 0);
-        }
-        const auto value = [&]() -> std::optional<QString> {
-            if (inlineValue)
-                return inlineValue;
-            if (i + 1 < args.size())
-                return args[++i];
-            *error = QStringLiteral("%1 后面缺少内容。").arg(a);
-            return std::nullopt;
-        };
-        if (a == u"--json" && !inlineValue) {
+    CommandOptions options(args);
+    while (options.next()) {
+        const QString& a = options.name();
+        const auto value = [&] { return options.value(error); };
+        if (a == u"--json" && !options.hasInlineValue()) {
             o.json = true;
         } else if (a == u"--days") {
             const auto v = value();
@@ -82,7 +73,7 @@ std::optional<Options> parse(const QStringList& args, QString* error) {
                 return std::nullopt;
             }
         } else {
-            *error = QStringLiteral("不认识的参数 %1").arg(args[i]);
+            *error = QStringLiteral("不认识的参数 %1").arg(options.written());
             return std::nullopt;
         }
     }
