@@ -1,10 +1,8 @@
 #include "records/ContactRecord.h"
 
-#include "core/Database.h"
 #include "core/DateText.h"
 #include "core/NumberText.h"
 #include "core/Pinyin.h"
-#include "core/modDBCommand.h"
 
 namespace Records {
 
@@ -28,15 +26,6 @@ LunarBirthday lunarFrom(sqlite3_stmt* st) {
     return b;
 }
 
-sqlite3* connectionOr(sqlite3* db, QString* error) {
-    if (db)
-        return db;
-    QString e;
-    db = Database::shared(ConnectionString(), &e);
-    if (!db)
-        *error = kQueryError + e;
-    return db;
-}
 } // namespace
 
 const Table& ContactRecord::definition() {
@@ -98,7 +87,7 @@ namespace Records {
 
 bool ContactStore::readLunarBirthdays(QHash<qint64, LunarBirthday>* out, QString* error, sqlite3* db) {
     error->clear();
-    db = connectionOr(db, error);
+    db = detail::sharedOr(db, error);
     if (!db)
         return false;
     QString e;
@@ -121,7 +110,7 @@ std::optional<ContactRecord> ContactStore::find(qint64 key, QString* error) {
     QString e;
     auto r = Store::find(key, &e);
     if (r) {
-        sqlite3* db = connectionOr(m_db, &e);
+        sqlite3* db = detail::sharedOr(m_db, &e);
         auto st = db ? SqlCipher::prepare(db, kSelectLunar + QStringLiteral(" WHERE s.[联系人编号]=?"), &e)
                      : SqlCipher::Statement();
         if (!st || sqlite3_bind_int64(st.get(), 1, key) != SQLITE_OK) {

@@ -422,17 +422,18 @@ bool StoreBase::insertChecked(const CheckedRow& row, Batch& batch, int numberCol
 } // namespace Records::detail
 
 namespace Records {
-namespace {
+namespace detail {
 sqlite3* sharedOr(sqlite3* db, QString* error) {
     if (db)
         return db;
     QString e;
     db = Database::shared(ConnectionString(), &e);
     if (!db)
-        *error = detail::kError + e;
+        *error = kError + e;
     return db;
 }
-} // namespace
+} // namespace detail
+using detail::sharedOr;
 
 bool readColumns(const Table& table, const QVector<int>& columns,
                  const std::function<void(qint64, const QVector<Text>&)>& took, QString* error, sqlite3* db) {

@@ -72,6 +72,9 @@ class Batch;
 
 namespace detail {
 
+// `db`, or the program's shared connection when null; null with `error` set when it cannot open.
+sqlite3* sharedOr(sqlite3* db, QString* error);
+
 class StoreBase {
 public:
     enum class Op { Insert, Update, Remove };
