@@ -185,7 +185,7 @@ void TestUpgrade::restore_data() {
     QStringList migrated;
     for (const Schema::Table& t : Schema::tables())
         migrated << t.name;
-    migrated << QStringLiteral("导入记录");
+    migrated << QStringLiteral("导入记录") << QStringLiteral("农历生日");
     migrated.sort();
     QStringList withSync = migrated + QStringList{QStringLiteral("同步状态")};
     withSync.sort();
