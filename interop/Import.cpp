@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QStringEncoder>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 
 namespace Interop {
@@ -52,6 +53,8 @@ int formLimit(int column) {
     }
 }
 
+constexpr int kMobile = 6;     // 手机号码
+constexpr int kMail = 7;       // 电子信箱
 constexpr int kCompanyId = 17; // 企业编号
 
 bool looksLikeText(const QByteArray& bytes) {
@@ -288,18 +291,34 @@ public:
             dup = m_byMail.value(key(name, c.email()->toLower()));
         pc.duplicateOf = dup.first;
         pc.duplicateName = dup.second;
-        // The same person twice in the file: the later row is the duplicate of the first.
-        const QString byMobile = c.mobile() && !c.mobile()->isEmpty() ? key(name, *c.mobile()) : QString();
-        const QString byMail =
-            c.email() && !c.email()->isEmpty() ? key(name, c.email()->toLower()) : QString();
+        // The same person twice in the file: the later row is the duplicate of the first. Rows
+        // are found by a hash of name and number (or mail) and checked against the row found.
         const int index = int(m_plan.contacts.size());
-        int earlier = byMobile.isEmpty() ? -1 : m_fileByMobile.value(byMobile, -1);
-        if (earlier < 0 && !byMail.isEmpty())
-            earlier = m_fileByMail.value(byMail, -1);
-        if (!byMobile.isEmpty())
-            m_fileByMobile.insert(byMobile, earlier < 0 ? index : earlier);
-        if (!byMail.isEmpty())
-            m_fileByMail.insert(byMail, earlier < 0 ? index : earlier);
+        const Records::Text& mobile = c.mobile();
+        const bool hasMobile = mobile && !mobile->isEmpty(), hasMail = c.email() && !c.email()->isEmpty();
+        const QString mail = hasMail ? c.email()->toLower() : QString();
+        const std::size_t mobileKey = hasMobile ? qHashMulti(1, name, *mobile) : 0;
+        const std::size_t mailKey = hasMail ? qHashMulti(2, name, mail) : 0;
+        const auto sameAs = [&](int row, int column, const QString& value, bool anyCase) {
+            const Records::CheckedRow& r = m_plan.contacts[row].row();
+            const Records::Text v = r.value(column);
+            return r.value(0) == name && v && (anyCase ? v->toLower() : *v) == value;
+        };
+        int earlier = -1;
+        if (hasMobile) {
+            const auto it = m_fileByMobile.find(mobileKey);
+            if (it != m_fileByMobile.end() && sameAs(it->second, kMobile, *mobile, false))
+                earlier = it->second;
+        }
+        if (earlier < 0 && hasMail) {
+            const auto it = m_fileByMail.find(mailKey);
+            if (it != m_fileByMail.end() && sameAs(it->second, kMail, mail, true))
+                earlier = it->second;
+        }
+        if (hasMobile)
+            m_fileByMobile.try_emplace(mobileKey, earlier < 0 ? index : earlier);
+        if (hasMail)
+            m_fileByMail.try_emplace(mailKey, earlier < 0 ? index : earlier);
         if (!pc.duplicateOf && earlier >= 0) {
             pc.duplicateRow = earlier;
             pc.duplicateName = QStringLiteral("文件第 %1 行 %2").arg(m_plan.contacts[earlier].line).arg(name);
@@ -349,7 +368,8 @@ private:
     const QStringList& m_columns = Records::ContactRecord::definition().columns;
     bool m_ok = false;
     QHash<QString, std::pair<qint64, QString>> m_byMobile, m_byMail;
-    QHash<QString, int> m_fileByMobile, m_fileByMail; // this file's rows so far, by the same keys
+    // This file's rows so far by a hash of name and number, and of name and mail.
+    std::unordered_map<std::size_t, int> m_fileByMobile, m_fileByMail;
     QHash<QString, bool> m_seen; // the companies named so far: true for one the import makes
 };
 
