@@ -10,8 +10,8 @@
 #include <QFileInfo>
 #include <QStringEncoder>
 #include <cstring>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace Interop {
 namespace {
@@ -291,47 +291,62 @@ public:
             dup = m_byMail.value(key(name, c.email()->toLower()));
         pc.duplicateOf = dup.first;
         pc.duplicateName = dup.second;
-        // The same person twice in the file: the later row is the duplicate of the first. Rows
-        // are found by a hash of name and number (or mail) and checked against the row found.
+        // The same person twice in the file is found once every row is read (finish), by a hash
+        // of name and number, and of name and mail.
         const int index = int(m_plan.contacts.size());
-        const Records::Text& mobile = c.mobile();
-        const bool hasMobile = mobile && !mobile->isEmpty(), hasMail = c.email() && !c.email()->isEmpty();
-        const QString mail = hasMail ? c.email()->toLower() : QString();
-        const std::size_t mobileKey = hasMobile ? qHashMulti(1, name, *mobile) : 0;
-        const std::size_t mailKey = hasMail ? qHashMulti(2, name, mail) : 0;
-        const auto sameAs = [&](int row, int column, const QString& value, bool anyCase) {
-            const Records::CheckedRow& r = m_plan.contacts[row].row();
-            const Records::Text v = r.value(column);
-            return r.value(0) == name && v && (anyCase ? v->toLower() : *v) == value;
-        };
-        int earlier = -1;
-        if (hasMobile) {
-            const auto it = m_fileByMobile.find(mobileKey);
-            if (it != m_fileByMobile.end() && sameAs(it->second, kMobile, *mobile, false))
-                earlier = it->second;
-        }
-        if (earlier < 0 && hasMail) {
-            const auto it = m_fileByMail.find(mailKey);
-            if (it != m_fileByMail.end() && sameAs(it->second, kMail, mail, true))
-                earlier = it->second;
-        }
-        if (hasMobile)
-            m_fileByMobile.try_emplace(mobileKey, earlier < 0 ? index : earlier);
-        if (hasMail)
-            m_fileByMail.try_emplace(mailKey, earlier < 0 ? index : earlier);
-        if (!pc.duplicateOf && earlier >= 0) {
-            pc.duplicateRow = earlier;
-            pc.duplicateName = QStringLiteral("文件第 %1 行 %2").arg(m_plan.contacts[earlier].line).arg(name);
-        }
+        if (const Records::Text& mobile = c.mobile(); mobile && !mobile->isEmpty())
+            m_mobileKeys.push_back({qHashMulti(1, name, *mobile), index});
+        if (const Records::Text& mail = c.email(); mail && !mail->isEmpty())
+            m_mailKeys.push_back({qHashMulti(2, name, mail->toLower()), index});
         m_plan.contacts.append(std::move(pc));
     }
 
     void finish() {
         std::sort(m_plan.problems.begin(), m_plan.problems.end(),
                   [](const ImportProblem& a, const ImportProblem& b) { return a.line < b.line; });
+        markRepeats();
     }
 
 private:
+    // A later row of the same person (same 姓名 and 手机号码, else same 姓名 and 电子信箱) is the
+    // duplicate of the first such row, unless it is one of a stored contact already.
+    void markRepeats() {
+        QList<PlannedContact>& rows = m_plan.contacts;
+        const auto mark = [&](std::vector<std::pair<std::size_t, int>>& keys, int column, bool anyCase) {
+            std::sort(keys.begin(), keys.end());
+            for (std::size_t a = 0; a < keys.size();) {
+                std::size_t b = a + 1;
+                while (b < keys.size() && keys[b].first == keys[a].first)
+                    ++b;
+                const Records::CheckedRow& first = rows[keys[a].second].row();
+                for (std::size_t n = a + 1; n < b; ++n) {
+                    PlannedContact& later = rows[keys[n].second];
+                    if (later.isDuplicate())
+                        continue;
+                    const Records::Text v = later.row().value(column), w = first.value(column);
+                    // The hash found it; the texts decide.
+                    if (later.row().value(0) == first.value(0) && v && w &&
+                        (anyCase ? v->compare(*w, Qt::CaseInsensitive) == 0 : *v == *w))
+                        later.duplicateRow = keys[a].second;
+                }
+                a = b;
+            }
+        };
+        mark(m_mobileKeys, kMobile, false);
+        mark(m_mailKeys, kMail, true);
+        // Every repeat points at the first row of its person, which is no repeat itself.
+        for (PlannedContact& pc : rows) {
+            if (pc.duplicateRow < 0)
+                continue;
+            if (rows[pc.duplicateRow].duplicateRow >= 0)
+                pc.duplicateRow = rows[pc.duplicateRow].duplicateRow;
+            const PlannedContact& first = rows[pc.duplicateRow];
+            pc.duplicateName = QStringLiteral("文件第 %1 行 %2")
+                                   .arg(first.line)
+                                   .arg(first.row().value(0).value_or(QString()));
+        }
+    }
+
     bool read(sqlite3* db) {
         QString error;
         if (!Records::readColumns(
@@ -368,8 +383,8 @@ private:
     const QStringList& m_columns = Records::ContactRecord::definition().columns;
     bool m_ok = false;
     QHash<QString, std::pair<qint64, QString>> m_byMobile, m_byMail;
-    // This file's rows so far by a hash of name and number, and of name and mail.
-    std::unordered_map<std::size_t, int> m_fileByMobile, m_fileByMail;
+    // This file's rows by a hash of name and number, and of name and mail.
+    std::vector<std::pair<std::size_t, int>> m_mobileKeys, m_mailKeys;
     QHash<QString, bool> m_seen; // the companies named so far: true for one the import makes
 };
 

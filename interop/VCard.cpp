@@ -603,7 +603,7 @@ private:
         if (!at(Area) && !m_region.isEmpty())
             at(Area) = m_region;
         const QStringList& cols = ContactRecord::definition().columns;
-        for (const QString& name : m_empty) {
+        for (const QString& name : std::as_const(m_empty)) {
             const int i = cols.indexOf(name);
             if (i >= 0 && !m_values[i])
                 m_values[i] = QString();
