@@ -1,4 +1,5 @@
 #include "security/ui/frmEditPassword.h"
+#include "ui/main/ProgressBox.h"
 
 #include "core/DatabaseKey.h"
 #include "core/Maintenance.h"
@@ -104,33 +105,12 @@ namespace {
 
 const QString kCaption = QStringLiteral("用登录密码加密数据文件");
 
-// A modal progress box while the file gets its new key; no cancel button, since the replace at the
-// end must not stop half way (a crash still leaves the old file or the new one).
-class KeyProgress {
+// While the file gets its new key (the box repaints: a large file takes a while).
+class KeyProgress : public ProgressBox {
 public:
     explicit KeyProgress(QWidget* parent)
-        : m_dialog(QStringLiteral("正在更换数据文件的密钥……"), QString(), 0, 1000, parent) {
-        m_dialog.setObjectName(QStringLiteral("dlgKeyProgress"));
-        m_dialog.setWindowTitle(QStringLiteral("密码修改"));
-        m_dialog.setCancelButton(nullptr);
-        m_dialog.setWindowModality(Qt::ApplicationModal);
-        m_dialog.setMinimumDuration(0);
-        m_dialog.setAutoClose(false);
-        m_dialog.setAutoReset(false);
-        m_dialog.setValue(0);
-        m_dialog.show();
-        QCoreApplication::processEvents();
-    }
-    ~KeyProgress() { m_dialog.close(); }
-    Maintenance::Progress callback() {
-        return [this](qint64 done, qint64 total) {
-            m_dialog.setValue(total > 0 ? int(qMin<qint64>(1000, done * 1000 / total)) : 0);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        };
-    }
-
-private:
-    QProgressDialog m_dialog;
+        : ProgressBox(parent, QStringLiteral("正在更换数据文件的密钥……"), QStringLiteral("密码修改"),
+                      QStringLiteral("dlgKeyProgress"), true) {}
 };
 
 std::optional<QString> askPassword(const QString& text) {

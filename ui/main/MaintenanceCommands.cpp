@@ -1,4 +1,5 @@
 #include "ui/main/MaintenanceCommands.h"
+#include "ui/main/ProgressBox.h"
 
 #include "core/DatabaseKey.h"
 #include "core/Maintenance.h"
@@ -18,34 +19,8 @@ namespace {
 const QString kDone = QStringLiteral("操作完毕！");
 const QString kUnchanged = QStringLiteral("\n数据库没有改动。");
 
-// A modal progress box for the length of one command; it has no cancel button because a
-// replace must not stop half way.
-class ProgressBox {
-public:
-    ProgressBox(QWidget* parent, const QString& label) : m_dialog(label, QString(), 0, 1000, parent) {
-        m_dialog.setObjectName(QStringLiteral("dlgMaintenanceProgress"));
-        m_dialog.setWindowTitle(QStringLiteral("Tobrin"));
-        m_dialog.setCancelButton(nullptr);
-        m_dialog.setWindowModality(Qt::ApplicationModal);
-        m_dialog.setMinimumDuration(0);
-        m_dialog.setAutoClose(false);
-        m_dialog.setAutoReset(false);
-        m_dialog.setValue(0);
-        m_dialog.show();
-        QCoreApplication::processEvents();
-    }
-    ~ProgressBox() { m_dialog.close(); }
-
-    Maintenance::Progress callback() {
-        return [this](qint64 done, qint64 total) {
-            m_dialog.setValue(total > 0 ? int(qMin<qint64>(1000, done * 1000 / total)) : 0);
-        };
-    }
-    void close() { m_dialog.close(); }
-
-private:
-    QProgressDialog m_dialog;
-};
+const QString kProgressTitle = QStringLiteral("Tobrin");
+const QString kProgressName = QStringLiteral("dlgMaintenanceProgress");
 
 // A file that could be a database keyed with another password: whole pages, and not a plain
 // SQLite file (whose header is in clear).
@@ -62,7 +37,7 @@ void RunBackup(QWidget* parent) {
     QString error;
     bool ok;
     {
-        ProgressBox box(parent, QStringLiteral("正在备份数据库……"));
+        ProgressBox box(parent, QStringLiteral("正在备份数据库……"), kProgressTitle, kProgressName);
         ok = Maintenance::writeBackup(Maintenance::datedBackupPath(), &error, box.callback());
     }
     Prompt::message(ok ? kDone : QStringLiteral("备份失败：") + error);
@@ -107,7 +82,7 @@ void RunRestore(QWidget* parent) {
         return;
     Maintenance::Result r;
     {
-        ProgressBox box(parent, QStringLiteral("正在恢复数据库……"));
+        ProgressBox box(parent, QStringLiteral("正在恢复数据库……"), kProgressTitle, kProgressName);
         r = Maintenance::restoreFrom(source, box.callback(), key);
     }
     Prompt::message(r.ok ? kDone
@@ -117,7 +92,7 @@ void RunRestore(QWidget* parent) {
 void RunCompact(QWidget* parent) {
     Maintenance::Result r;
     {
-        ProgressBox box(parent, QStringLiteral("正在压缩数据库……"));
+        ProgressBox box(parent, QStringLiteral("正在压缩数据库……"), kProgressTitle, kProgressName);
         r = Maintenance::compact(box.callback());
     }
     Prompt::message(r.ok ? kDone
