@@ -50,7 +50,7 @@ QString DefaultProgramFolder(const QString& executableFolder) {
 
 QString UserDataFolder() {
     QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    // The base directory specification says a relative value is to be ignored.
+    // XDG Base Directory: a relative value is to be ignored.
     if (data.isEmpty() || QDir::isRelativePath(data))
         data = QDir::home().filePath(QStringLiteral(".local/share"));
     return QDir::cleanPath(QDir(data).filePath(QString::fromLatin1(kShared)));
