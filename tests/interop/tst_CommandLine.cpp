@@ -3,41 +3,15 @@
 #include "core/Database.h"
 #include "records/Migrations.h"
 #include "security/PasswordCodec.h"
+#include "tests/support/RunTobrin.h"
 #include "tests/support/SchemaPeek.h"
 #include "tests/support/TempHome.h"
 
 #include <QFile>
 #include <QLockFile>
-#include <QProcess>
 #include <QTest>
 
 namespace {
-
-struct Run {
-    int status = -1;
-    QString out, err;
-};
-
-Run tobrin(const QStringList& args) {
-    QProcess p;
-    p.setProgram(qEnvironmentVariable("TOBRIN_BIN"));
-    p.setArguments(args);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY")); // no window may be needed
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.remove(QStringLiteral("TOBRIN_HOME"));
-    p.setProcessEnvironment(env);
-    p.start();
-    p.closeWriteChannel(); // no terminal to ask a password on
-    Run r;
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.status = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 QString write(const TempHome& home, const QString& name, const QByteArray& bytes) {
     QFile f(home.file(name));
@@ -67,7 +41,7 @@ private slots:
         TempHome home;
         const QString csv = write(home, QStringLiteral("客户.csv"), kCsv);
         Database::closeShared();
-        Run r = tobrin({QStringLiteral("import"), csv, QStringLiteral("--home"), home.path()});
+        TobrinRun r = runTobrin({QStringLiteral("import"), csv, QStringLiteral("--home"), home.path()});
         QCOMPARE(r.status, 0);
         QVERIFY2(r.out.contains(QStringLiteral("导入 2 位联系人，1 家企业，跳过 0 条")), qPrintable(r.out));
         QVERIFY(r.out.contains(QStringLiteral("新建企业：1")));
@@ -75,13 +49,13 @@ private slots:
         QCOMPARE(count(home, QStringLiteral("select count(*) from 导入记录")), 1);
 
         // The same file again: both are duplicates, skipped by default; nothing imported is 1.
-        r = tobrin({QStringLiteral("import"), csv, QStringLiteral("--home=") + home.path()});
+        r = runTobrin({QStringLiteral("import"), csv, QStringLiteral("--home=") + home.path()});
         QCOMPARE(r.status, 1);
         QVERIFY(r.out.contains(QStringLiteral("可能重复：2（跳过）")));
         QCOMPARE(count(home, QStringLiteral("select count(*) from 联系人")), 2);
 
-        r = tobrin({QStringLiteral("import"), csv, QStringLiteral("--home"), home.path(),
-                    QStringLiteral("--on-duplicate"), QStringLiteral("import")});
+        r = runTobrin({QStringLiteral("import"), csv, QStringLiteral("--home"), home.path(),
+                       QStringLiteral("--on-duplicate"), QStringLiteral("import")});
         QCOMPARE(r.status, 0);
         QCOMPARE(count(home, QStringLiteral("select count(*) from 联系人")), 4);
     }
@@ -91,8 +65,8 @@ private slots:
         const QString csv = write(home, QStringLiteral("a.csv"), kCsv);
         Database::closeShared();
         const QByteArray before = SchemaPeek::digest(home.db());
-        const Run r = tobrin({QStringLiteral("import"), csv, QStringLiteral("--dry-run"),
-                              QStringLiteral("--home"), home.path()});
+        const TobrinRun r = runTobrin({QStringLiteral("import"), csv, QStringLiteral("--dry-run"),
+                                       QStringLiteral("--home"), home.path()});
         QCOMPARE(r.status, 0);
         QVERIFY(r.out.contains(QStringLiteral("可导入的联系人：2")));
         QVERIFY(r.out.contains(QStringLiteral("没有写入")));
@@ -121,7 +95,7 @@ private slots:
         const QString file = write(home, QStringLiteral("in.dat"), bytes);
         Database::closeShared();
         const QByteArray before = SchemaPeek::digest(home.db());
-        const Run r = tobrin(QStringList{"import", file, "--home", home.path()} + options);
+        const TobrinRun r = runTobrin(QStringList{"import", file, "--home", home.path()} + options);
         QCOMPARE(r.status, 2);
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QCOMPARE(SchemaPeek::digest(home.db()), before);
@@ -132,7 +106,7 @@ private slots:
         const QString file =
             write(home, QStringLiteral("short.csv"), QStringLiteral("name\n中文\n").toUtf8());
         Database::closeShared();
-        const Run r = tobrin({"import", file, "--home", home.path(), "--encoding", "utf-8"});
+        const TobrinRun r = runTobrin({"import", file, "--home", home.path(), "--encoding", "utf-8"});
         QCOMPARE(r.status, 0);
         QCOMPARE(SchemaPeek::column(home.db(), QStringLiteral("select 姓名 from 联系人")),
                  QStringList{"中文"});
@@ -144,8 +118,8 @@ private slots:
         const QString mapping = write(home, QStringLiteral("m.json"),
                                       QStringLiteral(R"({"columns": {"职务": "备注"}})").toUtf8());
         Database::closeShared();
-        const Run r = tobrin({"import", data(QStringLiteral("contacts-gbk.csv")), "--home", home.path(),
-                              "--mapping", mapping});
+        const TobrinRun r = runTobrin({"import", data(QStringLiteral("contacts-gbk.csv")), "--home",
+                                       home.path(), "--mapping", mapping});
         QCOMPARE(r.status, 0);
         QVERIFY2(r.out.contains(QStringLiteral("CSV，GBK")), qPrintable(r.out));
         QCOMPARE(SchemaPeek::column(home.db(), QStringLiteral("select 备注 from 联系人 order by 联系人编号")),
@@ -172,7 +146,7 @@ private slots:
         if (!typed.isEmpty())
             args << "--password-file" << write(home, QStringLiteral("pw.txt"), typed.toUtf8() + "\n");
         Database::closeShared();
-        const Run r = tobrin(args);
+        const TobrinRun r = runTobrin(args);
         QCOMPARE(r.status, status);
         QCOMPARE(count(home, QStringLiteral("select count(*) from 联系人")), status == 0 ? 2 : 0);
         if (status != 0)
@@ -187,7 +161,7 @@ private slots:
             home.raw(QStringLiteral("UPDATE [参数设置] SET [密码]='%1', [自动运行]=1").arg(encoded.text)));
         const QString csv = write(home, QStringLiteral("a.csv"), kCsv);
         Database::closeShared();
-        QCOMPARE(tobrin({"import", csv, "--home", home.path()}).status, 0);
+        QCOMPARE(runTobrin({"import", csv, "--home", home.path()}).status, 0);
     }
 
     void fileVersions() {
@@ -196,14 +170,14 @@ private slots:
         // An older file (the eight tables alone) is brought up to date first.
         Database::closeShared();
         QVERIFY(SchemaPeek::makeVersion0(home.db()));
-        Run r = tobrin({"import", csv, "--home", home.path()});
+        TobrinRun r = runTobrin({"import", csv, "--home", home.path()});
         QCOMPARE(r.status, 0);
         QCOMPARE(count(home, QStringLiteral("PRAGMA user_version")), Migrations::currentVersion());
         QCOMPARE(count(home, QStringLiteral("select count(*) from 导入记录")), 1);
         // A newer one is refused untouched.
         QVERIFY(home.raw(QStringLiteral("PRAGMA user_version = 99;")));
         const QByteArray before = SchemaPeek::digest(home.db());
-        r = tobrin({"import", csv, "--home", home.path()});
+        r = runTobrin({"import", csv, "--home", home.path()});
         QCOMPARE(r.status, 2);
         QVERIFY(!r.err.isEmpty());
         QCOMPARE(SchemaPeek::digest(home.db()), before);
@@ -216,13 +190,14 @@ private slots:
         // The window program's single-instance lock is held.
         QLockFile lock(home.file(QStringLiteral(".tobrin.lock")));
         QVERIFY(lock.tryLock());
-        QCOMPARE(tobrin({"import", csv, "--home", home.path()}).status, 0);
+        QCOMPARE(runTobrin({"import", csv, "--home", home.path()}).status, 0);
         QCOMPARE(count(home, QStringLiteral("select count(*) from 联系人")), 2);
     }
 
     void noDatabase() {
         QTemporaryDir empty;
-        const Run r = tobrin({"import", data(QStringLiteral("contacts-gbk.csv")), "--home", empty.path()});
+        const TobrinRun r =
+            runTobrin({"import", data(QStringLiteral("contacts-gbk.csv")), "--home", empty.path()});
         QCOMPARE(r.status, 2);
         QVERIFY(r.err.contains(QStringLiteral("找不到数据文件")));
     }

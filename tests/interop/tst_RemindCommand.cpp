@@ -6,42 +6,16 @@
 #include "core/JetSql.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/MessagePrompt.h"
+#include "tests/support/RunTobrin.h"
 #include "tests/support/TempHome.h"
 #include "tray/ReminderScan.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 
 namespace {
-
-struct Run {
-    int status = -1;
-    QString out, err;
-};
-
-Run tobrin(const QStringList& args) {
-    QProcess p;
-    p.setProgram(qEnvironmentVariable("TOBRIN_BIN"));
-    p.setArguments(args);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.remove(QStringLiteral("TOBRIN_HOME"));
-    p.setProcessEnvironment(env);
-    p.start();
-    p.closeWriteChannel();
-    Run r;
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.status = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 // A birthday, a lunar birthday, a visit and a festival in the week from 2026-06-15; a birthday
 // twenty days ahead.
@@ -86,8 +60,8 @@ private slots:
         QVERIFY(popup.filter(QStringLiteral("李四的农历生日（农历五月初五）")).size() == 1);
         Database::closeShared();
 
-        const Run r = tobrin({QStringLiteral("remind"), QStringLiteral("--today"), kDay,
-                              QStringLiteral("--home"), home.path()});
+        const TobrinRun r = runTobrin({QStringLiteral("remind"), QStringLiteral("--today"), kDay,
+                                       QStringLiteral("--home"), home.path()});
         QCOMPARE(r.status, 0);
         QCOMPARE(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), popup);
         QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
@@ -97,8 +71,9 @@ private slots:
         TempHome home;
         fill(home);
         Database::closeShared();
-        const Run r = tobrin({QStringLiteral("remind"), QStringLiteral("--json"),
-                              QStringLiteral("--today=") + kDay, QStringLiteral("--home"), home.path()});
+        const TobrinRun r =
+            runTobrin({QStringLiteral("remind"), QStringLiteral("--json"), QStringLiteral("--today=") + kDay,
+                       QStringLiteral("--home"), home.path()});
         QCOMPARE(r.status, 0);
         QJsonParseError e;
         const QJsonDocument doc = QJsonDocument::fromJson(r.out.toUtf8(), &e);
@@ -138,7 +113,7 @@ private slots:
         TempHome home;
         fill(home);
         Database::closeShared();
-        const Run r = tobrin(QStringList{"remind", "--home", home.path()} + options);
+        const TobrinRun r = runTobrin(QStringList{"remind", "--home", home.path()} + options);
         QCOMPARE(r.status, status);
         if (status == 1)
             QVERIFY(r.out.isEmpty());
@@ -155,8 +130,8 @@ private slots:
         fill(home);
         QVERIFY(home.raw(QStringLiteral("DROP TABLE [拜访]")));
         Database::closeShared();
-        const Run r = tobrin({QStringLiteral("remind"), QStringLiteral("--today"), kDay,
-                              QStringLiteral("--home"), home.path()});
+        const TobrinRun r = runTobrin({QStringLiteral("remind"), QStringLiteral("--today"), kDay,
+                                       QStringLiteral("--home"), home.path()});
         QCOMPARE(r.status, 2);
         QVERIFY2(r.err.contains(QStringLiteral("查询错误")), qPrintable(r.err));
         QVERIFY(r.out.isEmpty());
