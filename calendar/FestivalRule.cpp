@@ -1,5 +1,6 @@
 #include "calendar/FestivalRule.h"
 
+#include "calendar/LunarDay.h"
 #include "calendar/clsdate.h"
 
 #include <QRegularExpression>
@@ -56,17 +57,9 @@ QDate nthWeekday(int year, int month, int nth, int w) {
     return d.month() == month ? d : QDate();
 }
 
-// The lunar date as the engine has it; invalid outside its table.
-QDate lunarDate(int year, int month, int day, bool leap) {
-    clsdate d;
-    d.lInitDate(year, month, day, leap);
-    return d.isValid() ? d.date() : QDate();
-}
-
 int lunarYearOf(const QDate& date) {
-    clsdate d;
-    d.用公历对类进行初始化(date);
-    return d.isValid() ? d.农历年() : 0;
+    const auto d = LunarDay::of(date);
+    return d ? d->year : 0;
 }
 
 } // namespace
@@ -197,11 +190,9 @@ QDate FestivalRule::inYear(int year) const {
     case Kind::Weekday:
         return nthWeekday(year, month, nth, weekday);
     case Kind::Lunar: {
-        // The leap month only in the years that have it, else the ordinary one.
-        const bool useLeap = leap && lunarDate(year, month, 1, true).isValid();
-        if (const QDate d = lunarDate(year, month, day, useLeap); d.isValid())
-            return d;
-        return day == 30 ? lunarDate(year, month, 29, useLeap) : QDate();
+        // The leap month only in the years that have it, a 30th the month lacks on its 29th.
+        const auto p = LunarDay::place(year, month, leap, day);
+        return p ? p->date : QDate();
     }
     case Kind::Unknown:
         break;

@@ -37,18 +37,16 @@ std::optional<Placed> place(int year, int month, bool leap, int day) {
     if (month < 1 || month > 12 || day < 1 || day > 30)
         return std::nullopt;
     Placed p;
-    if (leap && leapMonth(year) != month) {
+    // As few calls into the engine as a date needs: the month view asks this for every cell.
+    if (leap && !exact(year, month, true, 1).isValid()) {
         leap = false;
         p.leapMoved = true;
     }
-    const int days = monthDays(year, month, leap);
-    if (days == 0)
-        return std::nullopt;
-    if (day > days) {
-        day = days;
-        p.dayMoved = true;
-    }
     p.date = exact(year, month, leap, day);
+    if (!p.date.isValid() && day == 30) {
+        p.date = exact(year, month, leap, 29);
+        p.dayMoved = p.date.isValid();
+    }
     if (!p.date.isValid())
         return std::nullopt;
     return p;

@@ -88,13 +88,9 @@ std::optional<QDate> nthWeekday(int year, int month, int n, int w) {
     return d;
 }
 
-struct LunarDate {
-    int lunarYear;
-    QDate date;
-};
-
-QList<LunarDate> lunarDates(int lunarMonth, int lunarDay, const QDate& from, int count) {
-    QList<LunarDate> out;
+// The exact lunar month and day, one dated event a lunar year; a year without that day has none.
+QList<LunarDay::Occurrence> lunarDates(int lunarMonth, int lunarDay, const QDate& from, int count) {
+    QList<LunarDay::Occurrence> out;
     clsdate now;
     now.用公历对类进行初始化(from);
     if (!now.isValid() || count <= 0)
@@ -105,22 +101,6 @@ QList<LunarDate> lunarDates(int lunarMonth, int lunarDay, const QDate& from, int
         d.lInitDate(year, lunarMonth, lunarDay, false);
         if (d.isValid() && from.daysTo(d.date()) >= 0)
             out.append({year, d.date()});
-    }
-    return out;
-}
-
-// The same for a rule of the festival editor: a leap month where the year has it, a 30th the
-// month lacks on its 29th, so every lunar year has its date.
-QList<LunarDate> ruleDates(const Calendar::FestivalRule& rule, const QDate& from, int count) {
-    QList<LunarDate> out;
-    clsdate now;
-    now.用公历对类进行初始化(from);
-    if (!now.isValid() || count <= 0)
-        return out;
-    for (int year = now.农历年(); year <= now.农历年() + count && out.size() < count; ++year) {
-        const QDate d = rule.inYear(year);
-        if (d.isValid() && from.daysTo(d) >= 0)
-            out.append({year, d});
     }
     return out;
 }
@@ -137,7 +117,7 @@ QString companyName(const Records::Text& visited) {
 
 QList<QDate> nextLunarDates(int lunarMonth, int lunarDay, const QDate& from, int count) {
     QList<QDate> out;
-    for (const LunarDate& d : lunarDates(lunarMonth, lunarDay, from, count))
+    for (const LunarDay::Occurrence& d : lunarDates(lunarMonth, lunarDay, from, count))
         out << d.date;
     return out;
 }
@@ -326,9 +306,11 @@ QByteArray CalendarBuilder::festival(qint64 key, const QString& code, const QStr
         if (!m.hasMatch())
             return skipped();
         // Calendar programs know no lunar recurrence: one dated event a lunar year.
-        const QList<LunarDate> dates =
+        // A rule of the festival editor is placed in every lunar year (a leap month where the year
+        // has it, a 30th the month lacks on its 29th).
+        const QList<LunarDay::Occurrence> dates =
             rule.kind == Calendar::FestivalRule::Kind::Lunar
-                ? ruleDates(rule, d->today, d->years)
+                ? LunarDay::dates(rule.month, rule.leap, rule.day, d->today, d->years)
                 : lunarDates(m.captured(1).toInt(), m.captured(2).toInt(), d->today, d->years);
         if (dates.isEmpty())
             return skipped();
@@ -338,7 +320,7 @@ QByteArray CalendarBuilder::festival(qint64 key, const QString& code, const QStr
                            .arg(name)
                            .arg(dates.size());
         QByteArray out;
-        for (const LunarDate& l : dates) {
+        for (const LunarDay::Occurrence& l : dates) {
             icalcomponent* e =
                 event(d->stamp, uid + '-' + QByteArray::number(l.lunarYear) + "@tobrin", name, l.date);
             out += decorate(e);
