@@ -38,10 +38,18 @@ constexpr int kColCompany = 18;
 constexpr int kColLunar = 25;
 const QString kAllFields = QStringLiteral("全部字段");
 
+QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
+
+} // namespace
+
 // The columns of 联系人 and after them 农历生日, "农历三月初八" where a lunar birthday holds (its
 // 公历生日 still the contact's 生日). The engine makes the text from the names: the list of a
 // million rows pays one lookup a row, no call back into the program.
-QString source() {
+QString mdiLinkMan::ListSource() {
     static const QString text = [] {
         QString months, days;
         for (int m = 1; m <= 12; ++m)
@@ -56,18 +64,6 @@ QString source() {
             .arg(months, days);
     }();
     return text;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
-} // namespace
-
-QString mdiLinkMan::ListSource() {
-    return source();
 }
 
 mdiLinkMan::mdiLinkMan(QWidget* parent) : QWidget(parent), m_grid(new Grid(this)) {
@@ -175,7 +171,7 @@ void mdiLinkMan::LoadCondition(const QString& condition) {
 
 void mdiLinkMan::load(const QString& condition, bool quiet) {
     SqlMessage.clear();
-    FillGrid(*m_grid, source(), condition, quiet ? NoDataNotice::Quiet : NoDataNotice::Show);
+    FillGrid(*m_grid, ListSource(), condition, quiet ? NoDataNotice::Quiet : NoDataNotice::Show);
     // The lunar date is shown beside the Gregorian one.
     QHeaderView* header = m_grid->horizontalHeader();
     if (m_grid->Cols() > kColLunar && header->visualIndex(kColLunar) != kColBirthday + 1)
