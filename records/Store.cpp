@@ -179,20 +179,24 @@ bool StoreBase::listValues(const Filter& filter, Record& scratch, const std::fun
     return true;
 }
 
+bool StoreBase::ready(sqlite3* db, Op op, SqlCipher::Statement& st, QString* message) const {
+    if (st) {
+        sqlite3_reset(st.get()); // every parameter is bound again after this
+        return true;
+    }
+    QString e;
+    st = SqlCipher::prepare(db, statementFor(op), &e);
+    if (!st)
+        *message = kError + e;
+    return bool(st);
+}
+
 bool StoreBase::apply(sqlite3* db, Op op, Record& r, QString* message, bool* gone,
                       SqlCipher::Statement* cached) {
     SqlCipher::Statement own;
     SqlCipher::Statement& st = cached ? *cached : own;
-    if (st) {
-        sqlite3_reset(st.get()); // every parameter is bound again below
-    } else {
-        QString e;
-        st = SqlCipher::prepare(db, statementFor(op), &e);
-        if (!st) {
-            *message = kError + e;
-            return false;
-        }
-    }
+    if (!ready(db, op, st, message))
+        return false;
     const QStringList& cols = m_table.columns;
     int n = 1;
     if (op != Op::Remove) {
@@ -374,16 +378,9 @@ bool StoreBase::insertChecked(const CheckedRow& row, Batch& batch, int numberCol
         return false;
     };
     SqlCipher::Statement& st = batch.m_statements[{&m_table, int(Op::Insert)}];
-    if (st) {
-        sqlite3_reset(st.get());
-    } else {
-        QString e;
-        st = SqlCipher::prepare(batch.m_db, statementFor(Op::Insert), &e);
-        if (!st) {
-            res.failedRecord = batch.m_count;
-            res.message = kError + e;
-            return false;
-        }
+    if (!ready(batch.m_db, Op::Insert, st, &res.message)) {
+        res.failedRecord = batch.m_count;
+        return false;
     }
     const char* p = row.m_bytes.constData();
     const char* end = p + row.m_bytes.size();

@@ -117,6 +117,8 @@ private:
     bool apply(sqlite3* db, Op op, Record& r, QString* message, bool* gone,
                SqlCipher::Statement* cached = nullptr);
     QString statementFor(Op op) const;
+    // The statement of `op`, kept in `st`: reset for new parameters, or prepared the first time.
+    bool ready(sqlite3* db, Op op, SqlCipher::Statement& st, QString* message) const;
 
     const Table& m_table;
     sqlite3* m_db;
