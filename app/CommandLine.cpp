@@ -114,8 +114,15 @@ bool openDatabase(const Options& o, const QStringList& arguments, const QString&
                 << Qt::endl;
         return typed;
     };
-    // A file keyed with the login password opens only with it.
-    const bool keyed = DatabaseKey::passwordNeeded(DbPath);
+    // A file keyed with the login password opens only with it: the marker says so, or the fixed
+    // key fails where a password could open it (a lost marker). A plain file is opened once.
+    AppSettings = AppSettingsRecord();
+    bool keyed = DatabaseKey::markerPresent(DbPath);
+    QString message;
+    if (!keyed) {
+        message = LoadAppSettings();
+        keyed = IsSqlError(message) && DatabaseKey::passwordNeeded(DbPath);
+    }
     if (keyed) {
         std::optional<QString> typed = password();
         if (!typed)
@@ -129,9 +136,9 @@ bool openDatabase(const Options& o, const QStringList& arguments, const QString&
                 << Qt::endl;
             return false;
         }
+        AppSettings = AppSettingsRecord();
+        message = LoadAppSettings();
     }
-    AppSettings = AppSettingsRecord();
-    const QString message = LoadAppSettings();
     if (IsSqlError(message)) {
         err << message << Qt::endl;
         return false;

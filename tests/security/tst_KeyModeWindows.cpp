@@ -330,6 +330,12 @@ void tst_KeyModeWindows::commandLineWithPasswordFile() {
     QVERIFY(p.waitForFinished(120000));
     QCOMPARE(p.exitCode(), 2);
     QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("--password-file")));
+    // A lost marker: the fixed key does not open the file, so the password does, and the marker
+    // is written again.
+    QVERIFY(QFile::remove(DatabaseKey::markerPath(h.db())));
+    QCOMPARE(exportWith(Pw, QStringLiteral("d.vcf"), &err), 0);
+    QVERIFY(QFile::exists(h.file(QStringLiteral("d.vcf"))));
+    QVERIFY(DatabaseKey::markerPresent(h.db()));
 }
 
 QTEST_MAIN(tst_KeyModeWindows)
