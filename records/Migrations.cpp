@@ -20,6 +20,24 @@ const QVector<Step>& steps() {
              "CREATE TABLE [农历生日] ([联系人编号] INTEGER PRIMARY KEY, [农历年] INTEGER NOT NULL, "
              "[农历月] INTEGER NOT NULL, [闰月] INTEGER NOT NULL DEFAULT 0, "
              "[农历日] INTEGER NOT NULL, [公历生日] TEXT NOT NULL)")}},
+        // 3: sync with a contacts server. One settings row (the password lives in the desktop's
+        // secret store, never here); per collection its sync token; per synced row the resource
+        // it went to, the ETag the server gave it and a digest of the content last agreed on.
+        {QStringLiteral("同步状态"),
+         {QStringLiteral("CREATE TABLE [同步设置] ([编号] INTEGER PRIMARY KEY CHECK ([编号] = 1), "
+                         "[服务器] TEXT, [用户名] TEXT, [通讯录] TEXT, [日历] TEXT, "
+                         "[自动同步分钟] INTEGER NOT NULL DEFAULT 0, [上次成功] TEXT, [上次结果] TEXT)"),
+          QStringLiteral("CREATE TABLE [同步集合] ([地址] TEXT PRIMARY KEY, [同步令牌] TEXT, "
+                         "[上次同步] TEXT)"),
+          QStringLiteral("CREATE TABLE [同步资源] ([集合] TEXT NOT NULL, [资源] TEXT NOT NULL, "
+                         "[本地编号] INTEGER NOT NULL, [ETag] TEXT, [内容摘要] TEXT, "
+                         "PRIMARY KEY ([集合], [资源]))"),
+          QStringLiteral("CREATE UNIQUE INDEX [同步资源_本地] ON [同步资源] ([集合], [本地编号])")}},
+        // 4: the scanned image of a contact's business card, compressed, at most 1 MB.
+        {QStringLiteral("名片图像"),
+         {QStringLiteral("CREATE TABLE [名片图像] ([联系人编号] INTEGER PRIMARY KEY, [图像] BLOB NOT NULL, "
+                         "[格式] TEXT NOT NULL, [宽] INTEGER NOT NULL, [高] INTEGER NOT NULL, "
+                         "[扫描时间] TEXT)")}},
     };
     return list;
 }

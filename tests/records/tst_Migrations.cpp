@@ -200,9 +200,11 @@ void TestMigrations::bringUpToDate() {
 void TestMigrations::version1GetsLunarBirthdays() {
     TempHome home(TempHome::Demo);
     QVERIFY(home.ok());
-    QVERIFY(exec(home.db(),
-                 QStringLiteral("DROP TABLE [农历生日]; PRAGMA user_version = 1; INSERT INTO [导入记录] "
-                                "([来源文件]) VALUES ('a.vcf');")));
+    QVERIFY(
+        exec(home.db(), QStringLiteral("DROP TABLE [农历生日]; DROP TABLE [同步设置]; DROP TABLE [同步集合]; "
+                                       "DROP TABLE [同步资源]; DROP TABLE [名片图像]; "
+                                       "PRAGMA user_version = 1; INSERT INTO [导入记录] "
+                                       "([来源文件]) VALUES ('a.vcf');")));
     const QStringList before = eightTables(home.db());
     bool ok = false;
     QString error;

@@ -185,7 +185,8 @@ void TestUpgrade::restore_data() {
     QStringList migrated;
     for (const Schema::Table& t : Schema::tables())
         migrated << t.name;
-    migrated << QStringLiteral("导入记录") << QStringLiteral("农历生日");
+    migrated << QStringLiteral("导入记录") << QStringLiteral("农历生日") << QStringLiteral("同步设置")
+             << QStringLiteral("同步集合") << QStringLiteral("同步资源") << QStringLiteral("名片图像");
     migrated.sort();
     QStringList withSync = migrated + QStringList{QStringLiteral("同步状态")};
     withSync.sort();
