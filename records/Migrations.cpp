@@ -27,11 +27,13 @@ const QVector<Step>& steps() {
          {QStringLiteral("CREATE TABLE [同步设置] ([编号] INTEGER PRIMARY KEY CHECK ([编号] = 1), "
                          "[服务器] TEXT, [用户名] TEXT, [通讯录] TEXT, [日历] TEXT, "
                          "[自动同步分钟] INTEGER NOT NULL DEFAULT 0, [上次成功] TEXT, [上次结果] TEXT)"),
-          QStringLiteral("CREATE TABLE [同步集合] ([地址] TEXT PRIMARY KEY, [同步令牌] TEXT, "
-                         "[上次同步] TEXT)"),
-          QStringLiteral("CREATE TABLE [同步资源] ([集合] TEXT NOT NULL, [资源] TEXT NOT NULL, "
-                         "[本地编号] INTEGER NOT NULL, [ETag] TEXT, [内容摘要] TEXT, "
-                         "PRIMARY KEY ([集合], [资源]))"),
+          QStringLiteral("CREATE TABLE [同步集合] ([编号] INTEGER PRIMARY KEY, [地址] TEXT NOT NULL UNIQUE, "
+                         "[同步令牌] TEXT, [上次同步] TEXT)"),
+          // A row with no ETag is a resource being sent for the first time (its href and UID are
+          // kept before the upload, so an upload lost in a crash is found again, not made twice).
+          QStringLiteral("CREATE TABLE [同步资源] ([编号] INTEGER PRIMARY KEY, [集合] TEXT NOT NULL, "
+                         "[资源] TEXT NOT NULL, [本地编号] INTEGER NOT NULL, [UID] TEXT, [ETag] TEXT, "
+                         "[内容摘要] TEXT, UNIQUE ([集合], [资源]))"),
           QStringLiteral("CREATE UNIQUE INDEX [同步资源_本地] ON [同步资源] ([集合], [本地编号])")}},
         // 4: the scanned image of a contact's business card, compressed, at most 1 MB.
         {QStringLiteral("名片图像"),
