@@ -24,6 +24,7 @@ LOGIC_LIBRARIES = [
     "tobrin_records",
     "tobrin_interop",
     "tobrin_app_export",
+    "tobrin_scan",
 ]
 WIDGETS = re.compile(r"^(Qt[56]?::Widgets|.*/libQt[56]?Widgets\.so.*)$")
 

@@ -1,0 +1,316 @@
+#include "scan/CardReader.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QTransform>
+#include <atomic>
+
+#include <leptonica/allheaders.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
+#include <tesseract/osdetect.h>
+
+namespace Scan {
+namespace {
+
+// A photo is read at most this large: enough for a card that fills a third of the frame, and
+// a few tens of megabytes whatever size the file has.
+constexpr int LoadSide = 4000;
+// Below this the orientation detector is guessing; the rotations are then compared by how
+// sure the recogniser is of their text.
+constexpr float SureOrientation = 1.5f;
+// A mean line confidence from which the upright guess is kept without trying the others.
+constexpr float GoodConfidence = 72.0f;
+
+struct PixDeleter {
+    void operator()(Pix* p) const { pixDestroy(&p); }
+};
+using PixPtr = std::unique_ptr<Pix, PixDeleter>;
+
+PixPtr toPix(const QImage& grey) {
+    PixPtr pix(pixCreate(grey.width(), grey.height(), 8));
+    l_uint32* data = pixGetData(pix.get());
+    const int wpl = pixGetWpl(pix.get());
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* src = grey.constScanLine(y);
+        l_uint32* line = data + y * wpl;
+        for (int x = 0; x < grey.width(); ++x)
+            SET_DATA_BYTE(line, x, src[x]);
+    }
+    return pix;
+}
+
+QImage toImage(Pix* pix) {
+    const int w = pixGetWidth(pix), h = pixGetHeight(pix);
+    QImage image(w, h, QImage::Format_Grayscale8);
+    const l_uint32* data = pixGetData(pix);
+    const int wpl = pixGetWpl(pix);
+    for (int y = 0; y < h; ++y) {
+        uchar* dst = image.scanLine(y);
+        const l_uint32* line = data + y * wpl;
+        for (int x = 0; x < w; ++x)
+            dst[x] = GET_DATA_BYTE(line, x);
+    }
+    return image;
+}
+
+// Han characters with a space between them were one word on the card: the recogniser splits
+// Chinese into single characters.
+QString joinHan(QString text) {
+    static const QRegularExpression gap(QStringLiteral("(?<=\\p{Han}) (?=\\p{Han})"));
+    text.replace(gap, QString());
+    return text.trimmed();
+}
+
+QString cancelledMessage() {
+    return QStringLiteral("已取消识别");
+}
+
+} // namespace
+
+struct CardReader::Private {
+    tesseract::TessBaseAPI api;
+    tesseract::TessBaseAPI osd;
+    bool tried = false;
+    bool apiReady = false;
+    bool osdReady = false;
+    QString setupError;
+    std::atomic<bool> cancel{false};
+    bool cancelled = false;
+    std::function<void(int)> progress;
+
+    static bool cancelFunc(void* self, int) { return static_cast<Private*>(self)->cancel.load(); }
+    static bool progressFunc(tesseract::ETEXT_DESC* monitor, int, int, int, int) {
+        auto* self = static_cast<Private*>(monitor->cancel_this);
+        if (self->progress)
+            self->progress(monitor->progress);
+        return true;
+    }
+
+    void setUp();
+    // The orientation as the detector sees it: the clockwise turn that makes `pix` upright.
+    int detectTurn(Pix* pix, float* confidence);
+    // Recognises `pix`; false when cancelled.
+    bool recognise(Pix* pix, QList<TextLine>* lines);
+    static float meanConfidence(const QList<TextLine>& lines);
+};
+
+void CardReader::Private::setUp() {
+    tried = true;
+    // Warnings about the image go nowhere: the caller shows what matters in its own words.
+    if (api.Init(nullptr, "chi_sim+eng", tesseract::OEM_LSTM_ONLY) != 0) {
+        setupError = QStringLiteral("缺少文字识别数据（tesseract-ocr-chi-sim），请安装后再试");
+        return;
+    }
+    std::vector<std::string> loaded;
+    api.GetLoadedLanguagesAsVector(&loaded);
+    const auto has = [&](const char* lang) {
+        return std::find(loaded.begin(), loaded.end(), lang) != loaded.end();
+    };
+    if (!has("chi_sim")) {
+        setupError = QStringLiteral("缺少文字识别数据（tesseract-ocr-chi-sim），请安装后再试");
+        return;
+    }
+    if (!has("eng")) {
+        setupError = QStringLiteral("缺少文字识别数据（tesseract-ocr-eng），请安装后再试");
+        return;
+    }
+    api.SetVariable("debug_file", "/dev/null");
+    // Chinese words are not split by spaces; the gaps a card has between its parts are kept.
+    api.SetVariable("preserve_interword_spaces", "1");
+    api.SetPageSegMode(tesseract::PSM_AUTO);
+    apiReady = true;
+    // Without the orientation data a card is tried in its four turns when it reads badly.
+    if (osd.Init(nullptr, "osd", tesseract::OEM_TESSERACT_ONLY) == 0) {
+        osd.SetVariable("debug_file", "/dev/null");
+        osd.SetPageSegMode(tesseract::PSM_OSD_ONLY);
+        osdReady = true;
+    }
+}
+
+int CardReader::Private::detectTurn(Pix* pix, float* confidence) {
+    *confidence = 0;
+    if (!osdReady)
+        return 0;
+    osd.SetImage(pix);
+    osd.SetSourceResolution(300);
+    int degrees = 0;
+    const char* script = nullptr;
+    float scriptConfidence = 0;
+    if (!osd.DetectOrientationScript(&degrees, confidence, &script, &scriptConfidence))
+        return 0;
+    // The detector gives how far the page is turned clockwise; turning it back is the rest.
+    return (360 - degrees) % 360;
+}
+
+bool CardReader::Private::recognise(Pix* pix, QList<TextLine>* lines) {
+    lines->clear();
+    api.SetImage(pix);
+    api.SetSourceResolution(300);
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = &Private::cancelFunc;
+    monitor.cancel_this = this;
+    monitor.progress_callback2 = &Private::progressFunc;
+    if (api.Recognize(&monitor) != 0 || cancel.load())
+        return false;
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (!it)
+        return true;
+    do {
+        std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+        if (!utf8)
+            continue;
+        const QString text = joinHan(QString::fromUtf8(utf8.get()));
+        if (text.isEmpty())
+            continue;
+        int left = 0, top = 0, right = 0, bottom = 0;
+        it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
+        lines->append({text, QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)),
+                       it->Confidence(tesseract::RIL_TEXTLINE)});
+    } while (it->Next(tesseract::RIL_TEXTLINE));
+    return true;
+}
+
+float CardReader::Private::meanConfidence(const QList<TextLine>& lines) {
+    // Weighted by length, so that a stray mark read as one sure letter does not win.
+    double sum = 0, weight = 0;
+    for (const TextLine& line : lines) {
+        sum += line.confidence * line.text.size();
+        weight += line.text.size();
+    }
+    return weight > 0 ? float(sum / weight) : 0.f;
+}
+
+CardReader::CardReader() : d(std::make_unique<Private>()) {}
+
+CardReader::~CardReader() = default;
+
+bool CardReader::ready(QString* error) {
+    if (!d->tried)
+        d->setUp();
+    if (error)
+        *error = d->setupError;
+    return d->apiReady;
+}
+
+void CardReader::cancel() {
+    d->cancel.store(true);
+}
+
+bool CardReader::wasCancelled() const {
+    return d->cancelled;
+}
+
+void CardReader::setProgress(std::function<void(int)> progress) {
+    d->progress = std::move(progress);
+}
+
+QImage CardReader::loadImage(const QString& path, int maxSide, QString* error) {
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile()) {
+        *error = QStringLiteral("找不到文件：%1").arg(path);
+        return {};
+    }
+    if (info.size() == 0) {
+        *error = QStringLiteral("这个文件是空的，无法识别");
+        return {};
+    }
+    QImageReader reader(path);
+    // Phone photos carry their turn in the EXIF data.
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (!reader.canRead() || !size.isValid()) {
+        *error = QStringLiteral("这个文件不是图像，无法识别");
+        return {};
+    }
+    if (size.width() > maxSide || size.height() > maxSide)
+        reader.setScaledSize(size.scaled(maxSide, maxSide, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (image.isNull()) {
+        *error = reader.error() == QImageReader::InvalidDataError ||
+                         reader.error() == QImageReader::UnsupportedFormatError
+                     ? QStringLiteral("这个文件不是图像，无法识别")
+                     : QStringLiteral("无法读取这个图像：%1").arg(reader.errorString());
+        return {};
+    }
+    return image;
+}
+
+CardText CardReader::readFile(const QString& path) {
+    CardText out;
+    QImage image = loadImage(path, LoadSide, &out.error);
+    if (image.isNull()) {
+        d->cancel.store(false);
+        d->cancelled = false;
+        return out;
+    }
+    return read(image);
+}
+
+CardText CardReader::read(const QImage& input) {
+    CardText out;
+    d->cancelled = false;
+    const auto finish = [&](CardText& result) {
+        if (d->cancel.exchange(false)) {
+            d->cancelled = true;
+            result = CardText();
+            result.error = cancelledMessage();
+        }
+        return result;
+    };
+    if (!ready(&out.error))
+        return finish(out);
+    if (input.isNull() || input.width() < 8 || input.height() < 8) {
+        out.error = QStringLiteral("这个文件不是图像，无法识别");
+        return finish(out);
+    }
+
+    // Grey, and the card's longer side at about 300 dpi.
+    QImage grey = input.convertToFormat(QImage::Format_Grayscale8);
+    const int side = std::max(grey.width(), grey.height());
+    if (side != CardSide)
+        grey = grey.scaled(grey.size().scaled(CardSide, CardSide, Qt::KeepAspectRatio), Qt::IgnoreAspectRatio,
+                           Qt::SmoothTransformation);
+    PixPtr pix = toPix(grey);
+    grey = QImage();
+
+    float sureness = 0;
+    const int turn = d->detectTurn(pix.get(), &sureness);
+    if (d->cancel.load())
+        return finish(out);
+
+    const auto upright = [&](int degrees) {
+        PixPtr turned(degrees ? pixRotateOrth(pix.get(), degrees / 90) : pixClone(pix.get()));
+        // Deskew finds lines a few degrees off; it gives a copy even when it leaves it as is.
+        PixPtr straight(pixDeskew(turned.get(), 0));
+        return straight ? std::move(straight) : std::move(turned);
+    };
+
+    PixPtr best = upright(turn);
+    out.rotation = turn;
+    if (!d->recognise(best.get(), &out.lines))
+        return finish(out);
+    float bestConfidence = Private::meanConfidence(out.lines);
+    if (sureness < SureOrientation && bestConfidence < GoodConfidence) {
+        for (int degrees : {0, 180, 90, 270}) {
+            if (degrees == turn)
+                continue;
+            PixPtr candidate = upright(degrees);
+            QList<TextLine> lines;
+            if (!d->recognise(candidate.get(), &lines))
+                return finish(out);
+            const float confidence = Private::meanConfidence(lines);
+            if (confidence > bestConfidence) {
+                bestConfidence = confidence;
+                best = std::move(candidate);
+                out.lines = lines;
+                out.rotation = degrees;
+            }
+        }
+    }
+    out.image = toImage(best.get());
+    return finish(out);
+}
+
+} // namespace Scan
