@@ -60,8 +60,11 @@ std::optional<Problem> ContactRecord::check(Record& r) {
                            QStringLiteral("所属单位的编号“%1”不是数字，请重新选择所属单位。").arg(id)};
     }
     // Only ContactRecords carry this table's definition to a check.
-    if (auto* contact = &r.table() == &definition() ? static_cast<ContactRecord*>(&r) : nullptr;
-        contact && contact->m_lunar) {
+    auto* contact = &r.table() == &definition() ? static_cast<ContactRecord*>(&r) : nullptr;
+    if (contact && contact->m_card)
+        if (auto problem = CardImage::check(*contact->m_card))
+            return problem;
+    if (contact && contact->m_lunar) {
         const LunarBirthday& b = *contact->m_lunar;
         if (b.year < 1 || b.month < 1 || b.month > 12 || b.day < 1 || b.day > 30 || b.gregorian.isEmpty() ||
             detail::isBlank(r.value(10)))
@@ -150,6 +153,10 @@ QVector<ContactRecord> ContactStore::list(const Filter& filter, QString* error) 
 }
 
 bool ContactStore::writeAlongside(sqlite3* db, Op op, Record& r, QString* message) {
+    const auto& card = static_cast<ContactRecord&>(r).cardImage();
+    if (op == Op::Remove ? !CardImageStore::drop(db, r.key(), message)
+                         : card && !CardImageStore::put(db, r.key(), *card, message))
+        return false;
     const auto& lunar = static_cast<ContactRecord&>(r).lunarBirthday();
     // A lunar date entered for another 生日 than the one written no longer holds.
     const bool keep = op != Op::Remove && lunar && r.value(10) && lunar->gregorian == *r.value(10);

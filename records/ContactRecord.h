@@ -1,5 +1,6 @@
 #pragma once
 // A row of 联系人.
+#include "records/CardImage.h"
 #include "records/Store.h"
 
 #include <QHash>
@@ -26,7 +27,13 @@ public:
     // Not a column of 联系人: written and read with the row by ContactStore.
     const std::optional<LunarBirthday>& lunarBirthday() const { return m_lunar; }
     void setLunarBirthday(const std::optional<LunarBirthday>& b) { m_lunar = b; }
-    bool operator==(const ContactRecord& o) const { return Record::operator==(o) && m_lunar == o.m_lunar; }
+    // Not a column either: a scanned card's image, written with the row when set (an unset one
+    // leaves a stored image as it is); never read by find or list (CardImageStore reads it).
+    const std::optional<CardImage>& cardImage() const { return m_card; }
+    void setCardImage(const std::optional<CardImage>& image) { m_card = image; }
+    bool operator==(const ContactRecord& o) const {
+        return Record::operator==(o) && m_lunar == o.m_lunar && m_card == o.m_card;
+    }
 
     TOBRIN_COLUMN(name, setName, 0)                      // 姓名
     TOBRIN_COLUMN(nameInitials, setNameInitials, 1)      // 姓名首拼
@@ -63,10 +70,12 @@ public:
 
 private:
     std::optional<LunarBirthday> m_lunar;
+    std::optional<CardImage> m_card;
 };
 
 // Writes a contact's lunar birthday with its row, in the same transaction: set, it is stored (when
-// 生日 is its Gregorian date); unset or stale, an update drops it; a delete drops it.
+// 生日 is its Gregorian date); unset or stale, an update drops it; a delete drops it. A card image
+// set is stored the same way; a delete drops it too.
 class ContactStore : public Store<ContactRecord> {
 public:
     explicit ContactStore(sqlite3* db = nullptr) : Store(db), m_db(db) {}
