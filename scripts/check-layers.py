@@ -25,6 +25,7 @@ LOGIC_LIBRARIES = [
     "tobrin_interop",
     "tobrin_app_export",
     "tobrin_scan",
+    "tobrin_sync",
 ]
 WIDGETS = re.compile(r"^(Qt[56]?::Widgets|.*/libQt[56]?Widgets\.so.*)$")
 
