@@ -12,6 +12,7 @@ packages=(
   fonts-noto-cjk xvfb xauth
   openssl python3 python3-openpyxl unzip
   clang-format git
+  radicale python3-passlib qtkeychain-qt6-dev curl
   librsvg2-bin desktop-file-utils appstream dpkg-dev file
 )
 sudo=""
