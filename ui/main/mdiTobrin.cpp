@@ -45,6 +45,7 @@ const std::vector<TopMenu>& menuTree() {
          {{"mnuLinkmanList", "联系人列表"},
           {"mnuSp2", nullptr},
           {"mnuLinkmanAdd", "添加联系人"},
+          {"mnuLinkmanScan", "扫描名片…"},
           {"mnuLinkmanEdit", "修改联系人"},
           {"mnuLinkmanDel", "删除联系人"}}},
         {"mnuVisit",
