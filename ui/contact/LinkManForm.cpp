@@ -202,8 +202,11 @@ void LinkManForm::build(bool editForm) {
     buttons->addStretch();
     buttons->addWidget(save);
     buttons->addWidget(cancel);
+    m_buttons = buttons;
+    m_fieldsRow = new QHBoxLayout;
+    m_fieldsRow->addWidget(frame, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(frame);
+    layout->addLayout(m_fieldsRow);
     layout->addLayout(buttons);
 
     connect(name, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -245,6 +248,14 @@ void LinkManForm::build(bool editForm) {
             accept();
     });
     connect(cancel, &QPushButton::clicked, this, &LinkManForm::reject);
+}
+
+void LinkManForm::addBeside(QWidget* panel) {
+    m_fieldsRow->addWidget(panel);
+}
+
+void LinkManForm::addButton(QPushButton* button) {
+    m_buttons->insertWidget(0, button);
 }
 
 QLayout* LinkManForm::buildLunarRow() {

@@ -14,6 +14,8 @@ class QDateEdit;
 class QLineEdit;
 class QLabel;
 class QPlainTextEdit;
+class QPushButton;
+class QHBoxLayout;
 class QRadioButton;
 class QSpinBox;
 
@@ -45,6 +47,13 @@ protected:
     // True when the write happened; otherwise tells the user and focuses the box to correct.
     bool report(const Records::WriteResult& w);
 
+    // A panel to the right of the fields (a scanned card), and a button at the left of the
+    // save/cancel row.
+    void addBeside(QWidget* panel);
+    void addButton(QPushButton* button);
+    // The box of table column `col` (1…24, not 12); null for none.
+    QWidget* control(int col) const { return col > 0 && col < 25 ? m_controls[col] : nullptr; }
+
     // Writes the row; true when it is stored and the dialog may close.
     virtual bool save() = 0;
     // After the fields are filled and the dialog is shown for the first time.
@@ -69,6 +78,8 @@ private:
     std::optional<Records::LunarBirthday> lunarBirthday() const;
 
     QWidget* m_controls[25] = {};
+    QHBoxLayout* m_fieldsRow = nullptr;
+    QHBoxLayout* m_buttons = nullptr;
     QComboBox* m_sex = nullptr;
     QComboBox* m_kind = nullptr;
     QCheckBox* m_remind = nullptr;

@@ -1,11 +1,54 @@
 #include "ui/contact/frmEditLinkMan.h"
 
 #include "core/AppSettings.h"
+#include "core/Prompt.h"
+#include "records/CardImage.h"
+#include "ui/contact/CardView.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 frmEditLinkMan::frmEditLinkMan(QWidget* parent) : LinkManForm(parent, true) {
     setObjectName(QStringLiteral("frmEditLinkMan"));
+    m_cardButton = new QPushButton(QStringLiteral("名片图像"), this);
+    m_cardButton->setObjectName(QStringLiteral("cmdCardImage"));
+    m_cardButton->setToolTip(QStringLiteral("查看扫描时保存的名片图像"));
+    m_cardButton->setAutoDefault(false);
+    m_cardButton->hide();
+    addButton(m_cardButton);
+    connect(m_cardButton, &QPushButton::clicked, this, &frmEditLinkMan::showCard);
+}
+
+void frmEditLinkMan::showCard() {
+    QString error;
+    const auto card = Records::CardImageStore().find(SelectedId, &error);
+    if (!card) {
+        Prompt::error(error.isEmpty() ? QStringLiteral("这个联系人没有保存名片图像。") : error);
+        return;
+    }
+    const QImage image = QImage::fromData(card->data, card->format.toLatin1().constData());
+    if (image.isNull()) {
+        Prompt::error(QStringLiteral("保存的名片图像已损坏，无法显示。"));
+        return;
+    }
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("frmCardImage"));
+    dialog.setWindowTitle(QStringLiteral("名片图像 - ") + fieldText(1));
+    auto* view = new CardView(&dialog);
+    view->setImage(image);
+    view->setMinimumSize(480, 480 * image.height() / qMax(1, image.width()));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("关闭"));
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(view, 1);
+    layout->addWidget(buttons);
+    // Within 1280 × 720 whatever the card's shape.
+    dialog.resize(QSize(760, 500).boundedTo(dialog.sizeHint().expandedTo(QSize(520, 360))));
+    Prompt::exec(dialog);
 }
 
 void frmEditLinkMan::FillFromRow(const QStringList& cells) {
@@ -19,6 +62,7 @@ void frmEditLinkMan::FillFromRow(const QStringList& cells) {
     // The lunar birthday is not among the list's cells.
     if (const auto stored = Records::ContactStore().find(SelectedId))
         setLunarBirthday(stored->lunarBirthday());
+    m_cardButton->setVisible(Records::CardImageStore().has(SelectedId));
 }
 
 void frmEditLinkMan::firstShown() {

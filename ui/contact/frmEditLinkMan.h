@@ -1,6 +1,6 @@
 #pragma once
 // The contact edit dialog: rewrites the row numbered SelectedId; empty fields become "", no
-// company becomes 0 and "".
+// company becomes 0 and "". A contact saved from a scanned card offers its card image (名片图像).
 #include "ui/contact/LinkManForm.h"
 
 #include <QStringList>
@@ -15,4 +15,9 @@ public:
 protected:
     bool save() override;
     void firstShown() override;
+
+private:
+    // The card image stored with the contact, in a window of its own.
+    void showCard();
+    QPushButton* m_cardButton = nullptr;
 };

@@ -19,14 +19,20 @@
 #include "ui/contact/frmEditLinkMan.h"
 #include "ui/main/mdiTobrin.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -107,7 +113,10 @@ mdiLinkMan::mdiLinkMan(QWidget* parent) : QWidget(parent), m_grid(new Grid(this)
     auto* delButton = button(this, "cmdDelLinkMan", QStringLiteral("删除联系人"));
     m_visitList = button(this, "cmdVisitList", QStringLiteral("约会记录"));
     m_visitAdd = button(this, "cmdVisitAdd", QStringLiteral("添加约会"));
-    for (QPushButton* b : {addButton, editButton, delButton, m_visitList, m_visitAdd}) {
+    m_scan = button(this, "cmdScan", QStringLiteral("扫描名片"));
+    m_scan->setToolTip(
+        QStringLiteral("从名片的照片或扫描件识别联系人信息（也可以把图像拖到列表上，或按 Ctrl+V 粘贴）"));
+    for (QPushButton* b : {m_scan, addButton, editButton, delButton, m_visitList, m_visitAdd}) {
         b->setFixedSize(1320 / 15, 450 / 15);
         bottom->addWidget(b);
     }
@@ -125,6 +134,11 @@ mdiLinkMan::mdiLinkMan(QWidget* parent) : QWidget(parent), m_grid(new Grid(this)
     connect(queryButton, &QPushButton::clicked, this, &mdiLinkMan::query);
     connect(company, &QPushButton::clicked, this, &mdiLinkMan::showCompany);
     connect(addButton, &QPushButton::clicked, this, &mdiLinkMan::add);
+    connect(m_scan, &QPushButton::clicked, this, [this] { scan(); });
+    setAcceptDrops(true);
+    // Boxes that take text keep their own paste.
+    auto* paste = new QShortcut(QKeySequence::Paste, this, this, &mdiLinkMan::paste);
+    paste->setContext(Qt::WidgetWithChildrenShortcut);
     connect(editButton, &QPushButton::clicked, this, &mdiLinkMan::edit);
     connect(delButton, &QPushButton::clicked, this, &mdiLinkMan::remove);
     connect(m_grid, &Grid::DblClick, this, [this] {
@@ -282,6 +296,65 @@ void mdiLinkMan::add() {
     reloadKeeping(written, true, m_grid->Row());
 }
 
+void mdiLinkMan::scan(const QString& path, const QImage& image) {
+    if (!ScanCard)
+        return;
+    m_writes->begin();
+    ScanCard(this, path, image);
+    const qint64 written = m_writes->end();
+    reloadKeeping(written, true, m_grid->Row());
+}
+
+namespace {
+// The local image file or the image data a drop or the clipboard carries; false for anything else.
+bool cardIn(const QMimeData* data, QString* path, QImage* image) {
+    if (!data)
+        return false;
+    if (data->hasImage()) {
+        *image = qvariant_cast<QImage>(data->imageData());
+        return !image->isNull();
+    }
+    if (data->hasUrls()) {
+        const QList<QUrl> urls = data->urls();
+        if (!urls.isEmpty() && urls.first().isLocalFile()) {
+            *path = urls.first().toLocalFile();
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+void mdiLinkMan::dragEnterEvent(QDragEnterEvent* e) {
+    QString path;
+    QImage image;
+    if (ScanCard && cardIn(e->mimeData(), &path, &image))
+        e->acceptProposedAction();
+}
+
+void mdiLinkMan::dropEvent(QDropEvent* e) {
+    QString path;
+    QImage image;
+    if (!ScanCard || !cardIn(e->mimeData(), &path, &image))
+        return;
+    e->acceptProposedAction();
+    // The drag's source waits for the drop to return: scan once it has.
+    QTimer::singleShot(0, this, [this, path, image] { scan(path, image); });
+}
+
+void mdiLinkMan::paste() {
+    QString path;
+    QImage image;
+    if (!ScanCard)
+        return;
+    if (!cardIn(QGuiApplication::clipboard()->mimeData(), &path, &image)) {
+        Prompt::message(QStringLiteral("剪贴板中没有图像。复制名片的图像（或图像文件）后再按 Ctrl+V。"),
+                        QStringLiteral("扫描名片"), Prompt::Icon::Information);
+        return;
+    }
+    scan(path, image);
+}
+
 void mdiLinkMan::edit() {
     const int row = m_grid->Row();
     if (row < 1)
@@ -345,6 +418,7 @@ QString mdiLinkMan::selectedName() const {
 void mdiLinkMan::updateHookButtons() {
     m_visitList->setEnabled(bool(ShowVisits));
     m_visitAdd->setEnabled(bool(AddVisit));
+    m_scan->setEnabled(bool(ScanCard));
 }
 
 void mdiLinkMan::showEvent(QShowEvent* e) {
