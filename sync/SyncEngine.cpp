@@ -501,6 +501,8 @@ template <class Kind> bool Engine::syncCollection(Kind&, const QString& collecti
             asked << o.conflict;
         if (m_questions)
             m_questions->resolveConflicts(asked);
+        if (cancelled(report))
+            return false;
         QList<Write> writes;
         for (int n = 0; n < opens.size(); ++n) {
             const Open& o = opens[n];
@@ -557,6 +559,8 @@ template <class Kind> bool Engine::syncCollection(Kind&, const QString& collecti
         }
         if (!ask.isEmpty()) {
             const bool confirmed = m_questions && m_questions->confirmDeletions(ask);
+            if (cancelled(report))
+                return false;
             for (int n = 0; n < ask.size(); ++n) {
                 Write w{Write::StateOnly, local[ask[n].localKey], nullptr, askStates[n]};
                 if (confirmed) {

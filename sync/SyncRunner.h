@@ -58,6 +58,7 @@ Q_SIGNALS:
 private:
     struct Job;
     class Asker;
+    void finish(const std::shared_ptr<Job>& job);
     void done(const Report& report);
 
     Questions* m_questions = nullptr;
