@@ -42,6 +42,19 @@ QByteArray escaped(const QString& s) {
     return s.toHtmlEscaped().toUtf8();
 }
 
+// XML reading turns the CR LF line ends of vCard and iCalendar text into LF; they get them back.
+QByteArray withCrLf(const QString& text) {
+    QByteArray out;
+    const QByteArray in = text.toUtf8();
+    out.reserve(in.size() + in.size() / 40);
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == '\n' && (i == 0 || in[i - 1] != '\r'))
+            out += '\r';
+        out += in[i];
+    }
+    return out;
+}
+
 bool isLocalHost(const QString& host) {
     return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
            host == QLatin1String("127.0.0.1") || host == QLatin1String("::1") ||
@@ -64,6 +77,7 @@ struct Exchange {
     QNetworkReply::NetworkError networkError = QNetworkReply::NoError;
     QString errorString;
     QStringList sslErrors;
+    bool owns403 = false; // a 403 here may be a precondition the caller reads, not a refusal
 };
 
 struct DavClient::Impl {
@@ -117,7 +131,9 @@ struct DavClient::Impl {
         return server.resolved(QUrl::fromEncoded(href.toUtf8(), QUrl::TolerantMode));
     }
 
-    QString hrefOf(const QUrl& url) const { return normalHref(url.toString(QUrl::FullyEncoded), server); }
+    QString hrefOf(const QUrl& url) const {
+        return Sync::normalHref(url.toString(QUrl::FullyEncoded), server);
+    }
 
     // Runs `exchanges` with up to `parallel` in flight; `done` sees each as it finishes. Stops
     // early (false) on cancel, on a transfer without progress for 30 s, or when `done` says so.
@@ -143,7 +159,8 @@ struct DavClient::Impl {
             lastProgress.remove(reply);
             Exchange& x = exchanges[i];
             x.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            x.reply = reply->readAll();
+            if (reply->isOpen())
+                x.reply = reply->readAll();
             x.etag = reply->rawHeader("ETag");
             if (reply->hasRawHeader("Location"))
                 x.location = reply->url().resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
@@ -155,7 +172,7 @@ struct DavClient::Impl {
                 if (x.status == 0 && x.networkError != QNetworkReply::NoError) {
                     failure = networkFailure(x);
                     failed = true;
-                } else if (x.status == 401 || x.status == 403) {
+                } else if (x.status == 401 || (x.status == 403 && !x.owns403)) {
                     failure = authError(x.status);
                     failed = true;
                 } else if (done && !done(x, &e)) {
@@ -438,7 +455,7 @@ struct DavClient::Impl {
             return false;
         *out = Changes();
         out->complete = true;
-        const QString self = normalHref(collection, server);
+        const QString self = Sync::normalHref(collection, server);
         for (const DavResponse& r : std::as_const(ms.responses)) {
             if (sameHref(r.href, self) ||
                 r.props.value(clark(kDav, "resourcetype")).children.contains(clark(kDav, "collection")))
@@ -454,7 +471,7 @@ struct DavClient::Impl {
     Report syncReport(const QString& collection, const QString& token, Changes* out, DavError* error) {
         *out = Changes();
         out->complete = token.isEmpty();
-        const QString self = normalHref(collection, server);
+        const QString self = Sync::normalHref(collection, server);
         QString current = token;
         // A server may answer in parts (507 on the collection): ask again from the token it gave.
         for (int round = 0; round < 1000; ++round) {
@@ -463,13 +480,16 @@ struct DavClient::Impl {
                               "</d:sync-token><d:sync-level>1</d:sync-level><d:prop><d:getetag/></d:prop>"
                               "</d:sync-collection>";
             Exchange x = request("REPORT", resolve(collection), 0, body);
+            x.owns403 = true; // RFC 6578 refuses a stale token with 403 valid-sync-token
             if (!follow(x, error))
                 return Report::Failed;
             if (x.status != 207) {
                 if (x.reply.contains("valid-sync-token"))
                     return Report::TokenGone;
-                if (x.status == 400 || x.status == 403 || x.status == 405 || x.status == 415 ||
-                    x.status == 501 || x.status == 409)
+                if (x.reply.contains("supported-report"))
+                    return Report::NoReport;
+                if (x.status == 400 || x.status == 405 || x.status == 415 || x.status == 501 ||
+                    x.status == 409)
                     return Report::NoReport;
                 *error = statusError(x, QStringLiteral("这个通讯录或日历"));
                 return Report::Failed;
@@ -618,7 +638,7 @@ bool DavClient::fetch(const QString& collection, const QStringList& hrefs, QList
             if (!r.props.contains(dataKey))
                 continue; // gone from the server
             out->append({r.href, r.props.value(clark(kDav, "getetag")).text.trimmed(),
-                         r.props.value(dataKey).text.toUtf8()});
+                         withCrLf(r.props.value(dataKey).text)});
         }
         return true;
     };
@@ -643,7 +663,7 @@ bool DavClient::put(const QList<Upload>& uploads, QList<Uploaded>* results, DavE
         else
             x.headers.append({QByteArray("If-Match"), QByteArray(u.ifMatch.toUtf8())});
         list.append(x);
-        results->append({u.href, QString(), DavError()});
+        results->append({normalHref(u.href), QString(), DavError()});
     }
     const bool ok = d->run(list, kInFlight, error);
     for (qsizetype i = 0; i < list.size(); ++i) {
@@ -672,6 +692,10 @@ bool DavClient::remove(const QString& href, const QString& ifMatch, DavError* er
         return true;
     *error = Impl::statusError(x, QStringLiteral("这张名片或日程"));
     return false;
+}
+
+QString DavClient::normalHref(const QString& href) const {
+    return Sync::normalHref(href, d->server);
 }
 
 QString DavClient::insecureWarning(const QUrl& server) {

@@ -84,14 +84,16 @@ public:
     // the address books and calendars found under them.
     bool discover(QList<Collection>* out, DavError* error);
     // What changed in `collection` since `token` (a sync-collection report); with an empty token,
-    // or where the server has no such report, every resource with its ETag (complete = true).
+    // a token the server no longer knows, or where the server has no such report, every resource
+    // with its ETag (complete = true).
     bool changes(const QString& collection, const QString& token, Changes* out, DavError* error);
     // The texts of `hrefs` (addressbook-multiget / calendar-multiget, in portions); an href the
     // server no longer has is left out.
     bool fetch(const QString& collection, const QStringList& hrefs, QList<Fetched>* out, DavError* error);
-    // Sends every upload, several at a time; one result per upload in order. A 412 is a Conflict
-    // for that upload only. Returns false only when the whole call failed (connection, auth,
-    // cancel), `error` saying why.
+    // Sends every upload, several at a time; one result per upload in order (its href in
+    // normalHref's form). A 412 is a Conflict for that upload only. Returns false only when the
+    // whole call failed (connection, auth, cancel), `error` saying why; the uploads that got an
+    // answer before still have their results, the others carry that error.
     bool put(const QList<Upload>& uploads, QList<Uploaded>* results, DavError* error);
     // Deletes `href`, only if it still has `ifMatch` (when given).
     bool remove(const QString& href, const QString& ifMatch, DavError* error);
@@ -99,6 +101,9 @@ public:
     // A warning for the user when the URL sends the password in clear (http:// to another host
     // than localhost); empty otherwise.
     static QString insecureWarning(const QUrl& server);
+    // `href` in the one form this client gives hrefs: the server's path, each segment
+    // percent-encoded the same way ("a%40b.vcf" and "a@b.vcf" alike), so they compare as strings.
+    QString normalHref(const QString& href) const;
 
 private:
     struct Impl;
