@@ -47,9 +47,11 @@ struct FoundField {
 
 struct CardFields {
     QList<FoundField> fields;
-    // The first value found for `f`, or an empty string.
+    // The first value found for `f`, or an empty string. Only Note comes more than once: a second
+    // mobile, phone or e-mail is noted there ("手机: …"); QQ and 微信 share one ＩＭ通讯 ("QQ:1; 微信:a").
     QString value(Field f) const;
     const FoundField* find(Field f) const;
+    QStringList values(Field f) const; // every value of `f`, in reading order
 };
 
 // The fields of a card from its recognised lines. `companies` are the names of 企业 already
