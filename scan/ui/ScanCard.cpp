@@ -61,7 +61,9 @@ std::optional<Scan::CardText> readCard(QWidget* parent, const QString& path, con
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     QObject::connect(&box, &QProgressDialog::canceled, &box, [&] {
         box.setLabelText(QStringLiteral("正在取消…"));
-        r.cancel();
+        // A cancel after the read would stop the next card instead.
+        if (worker->isRunning())
+            r.cancel();
     });
     box.show();
     worker->start();
