@@ -8,6 +8,7 @@
 #include "interop/ui/ImportMenu.h"
 #include "records/Migrations.h"
 #include "records/NewFile.h"
+#include "scan/ui/ScanCard.h"
 #include "security/ui/SecurityMenu.h"
 #include "tray/ui/TrayMenu.h"
 #include "ui/company/CompanyMenu.h"
@@ -25,6 +26,7 @@
 void WireMainMenu(mdiTobrin& window) {
     WireCompanyMenu(window);
     WireContactMenu(window);
+    WireScanMenu(window);
     WireVisitMenu(window);
     WireListsMenu(window);
     WireQueryMenu(window);
