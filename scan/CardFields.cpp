@@ -1116,7 +1116,7 @@ CardFields Card::fields() {
         if (!l.box.isNull())
             heights << l.box.height();
     std::sort(heights.begin(), heights.end());
-    const int median = heights.isEmpty() ? 0 : heights[heights.size() / 2];
+    const int median = heights.isEmpty() ? 0 : heights[(heights.size() - 1) / 2];
     const auto besideTitle = [&](const Piece& n) {
         for (const Piece& t : pieces) {
             if (t.kind != Kind::Title)

@@ -198,7 +198,7 @@ private:
             n += d[q].c;
             ++q;
         }
-        if (n.size() < 7 || !endsAt(q) || n[0] == u'0' || n[0] == u'1')
+        if (n.size() < 7 || !endsAt(q))
             return k;
         *number = n;
         return q;
