@@ -76,7 +76,7 @@ QString CollectionRecord::deleteGoneMessage(qint64 key) {
 
 std::optional<CollectionRecord> CollectionStore::of(const QString& href, QString* error) {
     Records::Filter f;
-    f.conditions = {{ResourceRecord::definition().columns[0], Records::Condition::Equals, href}};
+    f.conditions = {{CollectionRecord::definition().columns[0], Records::Condition::Equals, href}};
     QString e;
     const QVector<CollectionRecord> rows = list(f, &e);
     *error = e;
