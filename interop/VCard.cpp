@@ -581,7 +581,11 @@ private:
     }
 
     void gender(const QString& value) {
-        const Parts c = splitUnescaped(value, u';');
+        // Servers that do not know GENDER as structured (Radicale's vobject) escape its ';'.
+        QString plain = value;
+        if (splitUnescaped(value, u';').size() == 1)
+            plain.replace(QStringLiteral("\\;"), QStringLiteral(";"));
+        const Parts c = splitUnescaped(plain, u';');
         const QString code = partAt(c, 0).trimmed().toString().toUpper();
         const QString text = unescape(partAt(c, 1));
         // The card's own words when it has them ("M;男性"), else the code's.
