@@ -1,6 +1,6 @@
 // The two-way sync against a real Radicale: the demo data going up, cards coming down, conflicts
-// and their answers, deletions on either side, a server gone in the middle, and a thousand
-// contacts between two databases.
+// and their answers, deletions on either side, a server gone in the middle. (A thousand contacts
+// between two databases: tst_SyncVolume.)
 #include "core/Database.h"
 #include "core/DatabaseKey.h"
 #include "core/SqlCipher.h"
@@ -11,7 +11,6 @@
 #include "sync/SyncEngine.h"
 #include "sync/SyncMapping.h"
 #include "sync/SyncState.h"
-#include "tests/support/BulkRows.h"
 #include "tests/support/Radicale.h"
 #include "tests/support/TempHome.h"
 
@@ -74,13 +73,6 @@ QMap<QString, ContactRecord> contactsOnServer(const Radicale& server, const QStr
     return out;
 }
 
-QString hrefOfName(const QMap<QString, ContactRecord>& cards, const QString& name) {
-    for (auto it = cards.constBegin(); it != cards.constEnd(); ++it)
-        if (it->name() == name)
-            return it.key();
-    return {};
-}
-
 // A card's line replaced as another program would edit it.
 QByteArray edited(QByteArray card, const QByteArray& property, const QByteArray& value) {
     const qsizetype at = card.indexOf("\r\n" + property);
@@ -137,6 +129,18 @@ class tst_SyncEngine : public QObject {
         return engine.run(book, calendar);
     }
 
+    // The resource a row went to, as the state has it.
+    QString hrefOf(qint64 key, const QString& collection) {
+        QList<ResourceRecord> states;
+        QString e;
+        if (!ResourceStore(db).ofCollection(collection, &states, &e))
+            return e;
+        for (const ResourceRecord& s : states)
+            if (s.local() == key)
+                return *s.href();
+        return {};
+    }
+
     QMap<qint64, ContactRecord> contactsHere(sqlite3* on = nullptr) {
         QMap<qint64, ContactRecord> out;
         for (const ContactRecord& c : ContactStore(on ? on : db).list())
@@ -169,8 +173,8 @@ private slots:
         QCOMPARE(cards.size(), here.size());
         QVERIFY(here.size() > 0);
         for (const ContactRecord& c : here) {
-            const QString href = hrefOfName(cards, *c.name());
-            QVERIFY2(!href.isEmpty(), qPrintable(*c.name()));
+            const QString href = hrefOf(c.key(), book);
+            QVERIFY2(cards.contains(href), qPrintable(*c.name()));
             const ContactRecord& s = cards[href];
             for (int i = 0; i < c.values().size(); ++i)
                 if (i != 17) // 企业编号 is this database's number
@@ -256,10 +260,10 @@ private slots:
         FRESH();
         QVERIFY(sync().ok);
         ContactRecord c = contactsHere().first();
-        const QString href = hrefOfName(contactsOnServer(*server, book), *c.name());
+        const QString href = hrefOf(c.key(), book);
         QByteArray card, etag;
         QCOMPARE(server->get(href, &card, &etag), 200);
-        QCOMPARE(server->put(href, edited(card, "TEL;TYPE=cell", "13911112222"), nullptr, etag), 204);
+        QCOMPARE(server->put(href, edited(card, "TEL;TYPE=cell", "13911112222"), nullptr, etag) / 100, 2);
         c.setMobile(QStringLiteral("13700003333"));
         c.setDuty(QStringLiteral("总监")); // changed here only: not a difference to decide
         QVERIFY(ContactStore(db).update(c).ok);
@@ -318,19 +322,18 @@ private slots:
         QFETCH(int, answer);
         FRESH();
         QVERIFY(sync().ok);
-        const auto cards = contactsOnServer(*server, book);
-        const QStringList names{*cards.first().name(), *cards.last().name()};
-        QCOMPARE(server->remove(cards.firstKey()), 204);
-        QCOMPARE(server->remove(cards.lastKey()), 204);
-        const int before = contactsHere().size();
+        const auto here = contactsHere();
+        const ContactRecord first = here.first(), last = here.last();
+        const QStringList names{*first.name(), *last.name()};
+        QCOMPARE(server->remove(hrefOf(first.key(), book)) / 100, 2);
+        QCOMPARE(server->remove(hrefOf(last.key(), book)) / 100, 2);
+        const int before = here.size();
 
         Answers answers;
         answers.deleteThem = answer == 1;
         const Report r = sync(answer < 0 ? nullptr : &answers);
         QVERIFY2(r.ok, qPrintable(r.summary()));
-        QStringList namesHere;
-        for (const ContactRecord& c : contactsHere())
-            namesHere << *c.name();
+        const auto after = contactsHere();
         if (answer >= 0) {
             QCOMPARE(answers.deletionsAsked.size(), 2);
             QStringList asked{answers.deletionsAsked[0].title, answers.deletionsAsked[1].title};
@@ -341,15 +344,15 @@ private slots:
         }
         if (answer == 1) {
             QCOMPARE(r.deletedHere, 2);
-            QCOMPARE(namesHere.size(), before - 2);
-            QVERIFY(!namesHere.contains(names[0]) && !namesHere.contains(names[1]));
+            QCOMPARE(after.size(), before - 2);
+            QVERIFY(!after.contains(first.key()) && !after.contains(last.key()));
             QCOMPARE(contactsOnServer(*server, book).size(), before - 2);
         } else if (answer == 0) {
-            QCOMPARE(namesHere.size(), before);
+            QCOMPARE(after.size(), before);
             QCOMPARE(r.keptDeletions.size(), 2);
             QCOMPARE(contactsOnServer(*server, book).size(), before);
         } else {
-            QCOMPARE(namesHere.size(), before);
+            QCOMPARE(after.size(), before);
             QCOMPARE(r.pendingDeletions.size(), 2);
             // Still pending: the next sync asks.
             Answers later;
@@ -365,7 +368,7 @@ private slots:
         FRESH();
         QVERIFY(sync().ok);
         const ContactRecord c = contactsHere().first();
-        const QString href = hrefOfName(contactsOnServer(*server, book), *c.name());
+        const QString href = hrefOf(c.key(), book);
         QVERIFY(ContactStore(db).remove(c.key()).status == Records::DeleteStatus::Deleted);
         const VisitRecord v = VisitStore(db).list().first();
         QVERIFY(VisitStore(db).remove(v.key()).status == Records::DeleteStatus::Deleted);
@@ -412,39 +415,6 @@ private slots:
         QVERIFY2(next.ok, qPrintable(next.summary()));
         QCOMPARE(contactsOnServer(*server, book).size(), contacts);
         QCOMPARE(sync().uploaded, 0);
-    }
-
-    // A thousand contacts up from one database and down into another that syncs the same
-    // address book.
-    void thousandContacts() {
-        FRESH();
-        QString e;
-        QVERIFY2(BulkRows::addContacts(home->db(), 1000, 7, &e), qPrintable(e));
-        const int total = contactsHere().size();
-        const Report up = sync();
-        QVERIFY2(up.ok, qPrintable(up.summary()));
-        QCOMPARE(contactsOnServer(*server, book).size(), total);
-
-        QTemporaryDir other;
-        QVERIFY2(TempHome::initDb(other.path(), false, &e), qPrintable(e));
-        SqlCipher::DbHandle second =
-            SqlCipher::open(other.path() + QStringLiteral("/Tobrin.dat"), DatabaseKey::fixedKey(), false, &e);
-        QVERIFY2(second, qPrintable(e));
-        const Report down = sync(nullptr, second.get());
-        QVERIFY2(down.ok, qPrintable(down.summary()));
-        QCOMPARE(down.downloaded, total);
-        QCOMPARE(down.uploaded, 0);
-        QStringList a, b;
-        for (const ContactRecord& c : contactsHere())
-            a << *c.name() + c.mobile().value_or(QString()) + c.companyName().value_or(QString());
-        for (const ContactRecord& c : contactsHere(second.get()))
-            b << *c.name() + c.mobile().value_or(QString()) + c.companyName().value_or(QString());
-        a.sort();
-        b.sort();
-        QCOMPARE(b, a);
-        // Each side then agrees with the server.
-        QCOMPARE(sync(nullptr, second.get()).uploaded, 0);
-        QCOMPARE(sync().downloaded, 0);
     }
 };
 
