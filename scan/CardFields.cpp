@@ -150,6 +150,10 @@ bool isLatinLetter(QChar c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
+bool hasHanIn(QStringView s) {
+    return std::any_of(s.begin(), s.end(), isHan);
+}
+
 bool isLatinWordChar(QChar c) {
     return isLatinLetter(c) || (c >= u'0' && c <= u'9');
 }
@@ -312,13 +316,30 @@ Run compacted(const Run& r) {
                 out.s += u' ';
                 out.at += r.at[i];
             }
-            i = j - 1;
+            // A character read twice across a gap: 南 南山区, 有 有限公司.
+            i = drop && isHan(before) && before == after ? j : j - 1;
             continue;
         }
         out.s += r.s[i];
         out.at += r.at[i];
     }
     return out;
+}
+
+// An address without the marks the recogniser strays into it (1510 = 室, 创业园 ] 314).
+Run cleanAddress(const Run& r) {
+    const bool han = hasHanIn(r.s);
+    Run out;
+    for (qsizetype i = 0; i < r.s.size(); ++i) {
+        const QChar c = r.s[i];
+        const bool keep = isHan(c) || c.isLetterOrNumber() || QStringView(u"-#()").contains(c) ||
+                          (!han && QStringView(u",.'/").contains(c)) || c == u' ';
+        if (keep) {
+            out.s += c;
+            out.at += r.at[i];
+        }
+    }
+    return trimmed(compacted(out));
 }
 
 QList<Run> wordsOf(const Run& r) {
@@ -516,6 +537,9 @@ struct Card {
         return p;
     }
 
+    QList<unsigned> inherited; // a label printed in a column of its own, left of this line
+    QList<bool> labelOnly;
+    void pairLabels();
     void readLine(int index);
     void readSegment(int line, const Segment& seg);
     void readLabelled(int line, const Segment& seg, QString& mask);
@@ -523,7 +547,7 @@ struct Card {
     void readText(int line, const Run& r);
     void readHan(int line, const Run& r);
     bool readCompany(int line, const Run& c);
-    void readWords(int line, const Run& c, const Run& spaced);
+    void readWords(int line, const Run& c);
     void readWord(int line, const Run& w);
     void readLatin(int line, const Run& r);
 
@@ -579,8 +603,46 @@ QRect Card::boxOf(const Piece& p) const {
     return p.box.isValid() ? p.box : boxOf(p.line, p.from, p.to);
 }
 
+// Labels printed as a column beside their values come as lines of their own ("手机:" then, later,
+// "13812345678"): each gives its kind to the line that stands to its right on the same row.
+void Card::pairLabels() {
+    inherited.fill(0, lines.size());
+    labelOnly.fill(false, lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        const QRect& a = lines[i].box;
+        const QList<Segment> segs = segmentsOf(lines[i].text);
+        if (a.isNull() || segs.isEmpty() || !segs.last().kinds)
+            continue;
+        const Segment& last = segs.last();
+        if (!onlySeparators(QStringView(lines[i].text).sliced(last.from, last.to - last.from)))
+            continue;
+        int best = -1;
+        for (int j = 0; j < lines.size(); ++j) {
+            const QRect& b = lines[j].box;
+            if (j == i || b.isNull() || b.left() < a.right() - a.height())
+                continue;
+            if (std::abs(a.center().y() - b.center().y()) * 2 > std::max(a.height(), b.height()))
+                continue;
+            const QList<Segment> valueSegs = segmentsOf(lines[j].text);
+            if (valueSegs.isEmpty() || valueSegs.first().kinds)
+                continue;
+            if (best < 0 || b.left() < lines[best].box.left())
+                best = j;
+        }
+        if (best < 0)
+            continue;
+        inherited[best] |= last.kinds;
+        labelOnly[i] = segs.size() == 1 && last.labelFrom <= 2;
+    }
+}
+
 void Card::readLine(int index) {
-    for (const Segment& seg : segmentsOf(lines[index].text))
+    if (labelOnly[index])
+        return;
+    QList<Segment> segs = segmentsOf(lines[index].text);
+    if (inherited[index] && !segs.isEmpty() && !segs.first().kinds)
+        segs.first().kinds = inherited[index];
+    for (const Segment& seg : segs)
         readSegment(index, seg);
 }
 
@@ -698,7 +760,7 @@ void Card::readLabelled(int line, const Segment& seg, QString& mask) {
                 r.at += i;
             }
         }
-        r = trimmed(compacted(r));
+        r = cleanAddress(trimmed(compacted(r)));
         if (!r.isEmpty()) {
             Piece p = piece(Kind::Address, r, line);
             p.value = r.s.simplified();
@@ -822,7 +884,7 @@ void Card::readHan(int line, const Run& spaced) {
         return;
     const int score = addressScore(c.s);
     if (score >= 2) {
-        add(piece(Kind::Address, c, line));
+        add(piece(Kind::Address, cleanAddress(c), line));
         return;
     }
     if (c.s.size() >= 4 && c.s.endsWith(QStringLiteral("中心")) && !containsTitle(c.s)) {
@@ -837,7 +899,7 @@ void Card::readHan(int line, const Run& spaced) {
         add(p);
         return;
     }
-    readWords(line, c, spaced);
+    readWords(line, c);
 }
 
 // A company by a stored name or by its ending; the rest of the line (销售部 经理) read after it.
@@ -872,38 +934,19 @@ bool Card::readCompany(int line, const Run& c) {
     return true;
 }
 
-// Words a space apart: 销售部 经理, 张伟 总经理. Single characters are the recogniser's spaces.
-void Card::readWords(int line, const Run& c, const Run& spaced) {
-    QList<Run> words = wordsOf(trimmed(spaced));
-    QList<Run> merged;
-    for (int i = 0; i < words.size(); ++i) {
-        if (words[i].s.size() == 1 && isHan(words[i].s[0])) {
-            Run joined = words[i];
-            while (i + 1 < words.size() && words[i + 1].s.size() == 1 && isHan(words[i + 1].s[0]))
-                joined.append(words[++i]);
-            if (joined.s.size() == 1 && i + 1 < words.size()) // 王 小明
-                joined.append(words[++i]);
-            else if (joined.s.size() == 1 && !merged.isEmpty()) {
-                merged.last().append(joined);
-                continue;
+// A name before the title on one line: 徐国华 财务总监, 张伟销售部经理. The recogniser's spaces fall
+// anywhere, so the split is where a name with a common surname leaves a whole title.
+void Card::readWords(int line, const Run& c) {
+    // 高级工程师 is a title alone; 欧阳雪销售部经理 reads as a department too, so a name is looked for.
+    const bool plainTitle = isTitlePhrase(c.s) && titleSplit(c.s) == 0;
+    if (containsTitle(c.s) && !plainTitle) {
+        for (qsizetype k = 2; k <= 4 && k < c.s.size(); ++k) {
+            const QString left = c.s.left(k);
+            if (startsWithSurname(left) && wordKind(left) == WordKind::Name && isTitlePhrase(c.s.mid(k))) {
+                add(piece(Kind::Name, c.mid(0, k), line));
+                readWord(line, c.mid(k));
+                return;
             }
-            merged << joined;
-        } else {
-            merged << words[i];
-        }
-    }
-    if (merged.size() >= 2) {
-        int names = 0;
-        bool known = true;
-        for (const Run& w : merged) {
-            const WordKind k = wordKind(w.s);
-            names += k == WordKind::Name;
-            known = known && k != WordKind::Other;
-        }
-        if (known && names <= 1) {
-            for (const Run& w : merged)
-                readWord(line, w);
-            return;
         }
     }
     readWord(line, c);
@@ -948,6 +991,14 @@ void Card::readLatin(int line, const Run& r) {
         p.strength = 2;
     } else if (isEnglishAddress(c.s)) {
         p.kind = Kind::Address;
+        p.value = cleanAddress(c).s.simplified();
+    } else if (const qsizetype split = latinNameEnd(c.s); split > 0) {
+        // "Wei Zhang  Project Manager": the name, then the rest read alone.
+        Piece name = piece(Kind::LatinName, trimmed(c.mid(0, split)), line);
+        name.value = name.value.simplified();
+        add(name);
+        readLatin(line, trimmed(c.mid(split)));
+        return;
     } else if (isEnglishTitle(c.s)) {
         p.kind = Kind::Title;
     } else if (isEnglishDepartment(c.s)) {
@@ -1225,6 +1276,7 @@ CardFields extractFields(const QList<TextLine>& lines, const QStringList& compan
             card.stored << StoredName{name.trimmed(), key};
         }
     }
+    card.pairLabels();
     for (int i = 0; i < card.lines.size(); ++i)
         card.readLine(i);
     return card.fields();

@@ -310,7 +310,9 @@ QList<Found> postCodes(const QString& s, const QList<bool>& repaired) {
 QList<Found> emails(const QString& s) {
     static const QRegularExpression re(
         QStringLiteral(
-            "(?<![A-Za-z0-9._%+\\-])([A-Za-z0-9][A-Za-z0-9._%+\\-]*)(\\s*[@©®]\\s*)"
+            "(?<![A-Za-z0-9._%+\\-])([A-Za-z0-9][A-Za-z0-9._%+\\-]*(?:\\.\\s{1,3}[A-Za-z0-9][A-Za-z0-9._%+\\-"
+            "]*)?)"
+            "(\\s*[@©®]\\s*)"
             "([A-Za-z0-9][A-Za-z0-9\\-]*(?:(?:\\s*\\.\\s*|\\s*[,，。]\\s*(?=(?:%1)\\b)|\\s+(?=(?:%1)"
             "\\b))[A-Za-z0-9][A-Za-z0-9\\-]*)+)")
             .arg(kTlds));
@@ -330,6 +332,10 @@ QList<Found> emails(const QString& s) {
         const QString domain = parts.join(u'.');
         repaired = repaired || domain != m.captured(3);
         QString local = m.captured(1);
+        if (local.contains(u' ')) {
+            local.remove(u' '); // hu.  junjie
+            repaired = true;
+        }
         // A trailing dot belongs to the sentence, not the address.
         while (local.endsWith(u'.'))
             local.chop(1);
@@ -347,11 +353,12 @@ QList<Found> webs(const QString& s, bool labelled) {
     static const QRegularExpression re(
         QStringLiteral("(?<![A-Za-z0-9@.\\-])((?:https?\\s*:\\s*//\\s*)?(?:www\\s*[.,，]\\s*)?"
                        "[A-Za-z0-9][A-Za-z0-9\\-]*(?:\\.[A-Za-z0-9][A-Za-z0-9\\-]*)*\\s*[.,，]\\s*(?:%1)"
-                       "(?:\\.(?:cn|hk|tw|uk|jp))?(?:/[^\\s]*)?)(?![A-Za-z0-9@\\-])")
+                       "(?:(?:\\.|\\s+)(?:cn|hk|tw|uk|jp)(?![A-Za-z0-9]))?(?:/[^\\s]*)?)(?![A-Za-z0-9@\\-])")
             .arg(kTlds),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
     static const QRegularExpression comma(QStringLiteral("[,，]"));
+    static const QRegularExpression lastDot(QStringLiteral("\\s+(?=(?:cn|hk|tw|uk|jp)$)"));
     static const QRegularExpression bare(
         QStringLiteral("^[a-z0-9\\-]{3,}(\\.[a-z0-9\\-]+)*\\.(com|cn|net|org)(\\.cn)?$"),
         QRegularExpression::CaseInsensitiveOption);
@@ -365,7 +372,9 @@ QList<Found> webs(const QString& s, bool labelled) {
                            (m.capturedEnd() == s.size() || s[m.capturedEnd()].isSpace());
         if (!prefixed && !labelled && !alone)
             continue;
-        QString value = printed;
+        // "www. example.com cn": a space where the last dot was.
+        QString value = printed.simplified();
+        value.replace(lastDot, QStringLiteral("."));
         value.remove(spaces);
         value.replace(comma, QStringLiteral("."));
         if (value.endsWith(u".corn", Qt::CaseInsensitive) || value.contains(u".corn/", Qt::CaseInsensitive))

@@ -85,6 +85,32 @@ const QString kSurnames = QStringLiteral(
     "雍辜羊母裘亓修邰赫杭况那宿鲜印逯隆茹诸战慕危玉银亢嵇公哈湛宾戎勾茅利於呼居揭干但尉冶斯元束檀衣信"
     "展阴昝智幸奉植衡富尧闭由");
 
+// What may stand before a title word: levels, fields of work, regions.
+const QStringList kTitleModifiers = {
+    QStringLiteral("副"),   QStringLiteral("总"),       QStringLiteral("高级"),   QStringLiteral("资深"),
+    QStringLiteral("首席"), QStringLiteral("执行"),     QStringLiteral("常务"),   QStringLiteral("区域"),
+    QStringLiteral("大区"), QStringLiteral("销售"),     QStringLiteral("市场"),   QStringLiteral("技术"),
+    QStringLiteral("财务"), QStringLiteral("项目"),     QStringLiteral("产品"),   QStringLiteral("客户"),
+    QStringLiteral("业务"), QStringLiteral("人力资源"), QStringLiteral("人事"),   QStringLiteral("行政"),
+    QStringLiteral("运营"), QStringLiteral("研发"),     QStringLiteral("商务"),   QStringLiteral("采购"),
+    QStringLiteral("工程"), QStringLiteral("设计"),     QStringLiteral("法务"),   QStringLiteral("营销"),
+    QStringLiteral("品牌"), QStringLiteral("大客户"),   QStringLiteral("部门"),   QStringLiteral("营运"),
+    QStringLiteral("质量"), QStringLiteral("生产"),     QStringLiteral("信息"),   QStringLiteral("网络"),
+    QStringLiteral("软件"), QStringLiteral("硬件"),     QStringLiteral("系统"),   QStringLiteral("数据"),
+    QStringLiteral("安全"), QStringLiteral("培训"),     QStringLiteral("公关"),   QStringLiteral("董事会"),
+    QStringLiteral("中级"), QStringLiteral("初级"),     QStringLiteral("注册"),   QStringLiteral("特聘"),
+    QStringLiteral("客座"), QStringLiteral("名誉"),     QStringLiteral("兼"),     QStringLiteral("及"),
+    QStringLiteral("、"),   QStringLiteral("国际"),     QStringLiteral("海外"),   QStringLiteral("华东"),
+    QStringLiteral("华南"), QStringLiteral("华北"),     QStringLiteral("华中"),   QStringLiteral("西南"),
+    QStringLiteral("西北"), QStringLiteral("东北"),     QStringLiteral("全国"),   QStringLiteral("渠道"),
+    QStringLiteral("电商"), QStringLiteral("物流"),     QStringLiteral("供应链"), QStringLiteral("风控"),
+    QStringLiteral("投资"), QStringLiteral("审计"),     QStringLiteral("税务"),   QStringLiteral("会计"),
+    QStringLiteral("测试"), QStringLiteral("算法"),     QStringLiteral("建筑"),   QStringLiteral("结构"),
+    QStringLiteral("电气"), QStringLiteral("机械"),     QStringLiteral("合规"),   QStringLiteral("主治"),
+    QStringLiteral("主任"), QStringLiteral("专职"),     QStringLiteral("兼职"),   QStringLiteral("独立"),
+    QStringLiteral("创意"), QStringLiteral("策划"),     QStringLiteral("客服"),   QStringLiteral("门店"),
+};
+
 bool endsWithAt(const QString& s, qsizetype end, const QString& w) {
     return end >= w.size() && QStringView(s).sliced(end - w.size(), w.size()) == w;
 }
@@ -171,12 +197,46 @@ qsizetype titleSplit(const QString& s) {
     return 0;
 }
 
+bool isTitlePhrase(const QString& s) {
+    const qsizetype split = titleSplit(s);
+    QString t = split > 0 ? s.mid(split) : s;
+    bool titled = false;
+    for (bool more = true; more && !t.isEmpty();) {
+        more = false;
+        qsizetype longest = 0;
+        for (const QString& w : kTitleWords)
+            if (t.endsWith(w))
+                longest = std::max(longest, w.size());
+        if (longest) {
+            t.chop(longest);
+            titled = more = true;
+        }
+    }
+    if (!titled)
+        return false;
+    // What is left must be modifiers (or title words) from its start.
+    qsizetype at = 0;
+    while (at < t.size()) {
+        qsizetype longest = 0;
+        for (const QStringList* list : {&kTitleModifiers, &kTitleWords})
+            for (const QString& w : *list)
+                if (QStringView(t).sliced(at).startsWith(w))
+                    longest = std::max(longest, w.size());
+        if (!longest)
+            return false;
+        at += longest;
+    }
+    return true;
+}
+
 WordKind wordKind(const QString& s) {
     if (titleSplit(s) > 0 || containsTitle(s))
         return WordKind::Title;
     if (isDepartment(s))
         return WordKind::Department;
-    if (allHan(s) && s.size() >= 2 && s.size() <= 4 && companyEnd(s) == 0 && addressScore(s) == 0 &&
+    const bool firmWord = std::any_of(kFirmEndings.begin(), kFirmEndings.end(),
+                                      [&](const QString& w) { return s.endsWith(w); });
+    if (allHan(s) && s.size() >= 2 && s.size() <= 4 && !firmWord && addressScore(s) == 0 &&
         std::none_of(kNotNames.begin(), kNotNames.end(), [&](const QString& w) { return s.contains(w); }))
         return WordKind::Name;
     return WordKind::Other;
@@ -226,8 +286,27 @@ bool isLatinName(const QString& s) {
     static const QRegularExpression re(
         QStringLiteral("^[A-Z][A-Za-z'\\-]+(?:\\s+[A-Z][A-Za-z'\\-]*\\.?){1,2}$"));
     const QString t = s.simplified();
-    return re.match(t).hasMatch() && !isEnglishTitle(t) && !isEnglishCompany(t) && !isEnglishAddress(t) &&
-           !isEnglishDepartment(t);
+    // Some small letters: a line all in capitals is a word mark, not a name (ZHANG Wei is one).
+    const bool small = std::any_of(t.begin(), t.end(), [](QChar c) { return c >= u'a' && c <= u'z'; });
+    return small && re.match(t).hasMatch() && !isEnglishTitle(t) && !isEnglishCompany(t) &&
+           !isEnglishAddress(t) && !isEnglishDepartment(t);
+}
+
+qsizetype latinNameEnd(const QString& s) {
+    static const QRegularExpression word(QStringLiteral("\\S+"));
+    QList<QRegularExpressionMatch> words;
+    for (auto it = word.globalMatch(s); it.hasNext();)
+        words << it.next();
+    for (int n = 2; n <= 3 && n < words.size(); ++n) {
+        const qsizetype end = words[n - 1].capturedEnd();
+        if (!isLatinName(s.left(end)))
+            continue;
+        const QString rest = s.mid(end).trimmed();
+        const bool gap = words[n].capturedStart() - end >= 2;
+        if (gap || isEnglishTitle(rest) || isEnglishDepartment(rest))
+            return end;
+    }
+    return 0;
 }
 
 } // namespace Scan::CardWords

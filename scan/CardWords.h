@@ -24,6 +24,10 @@ bool containsTitle(const QString& s);   // 经理, 总监, 工程师 …
 bool isDepartment(const QString& s);    // 销售部, 研发中心, 财务处 …
 qsizetype titleSplit(const QString& s); // 销售部经理 → 3 (the department's length), else 0
 
+// A whole title: department words and modifiers before title words (高级工程师, 销售部总经理, 总经理助理),
+// and nothing else (not 张伟经理).
+bool isTitlePhrase(const QString& s);
+
 enum class WordKind { Title, Department, Name, Other };
 // One Chinese word alone: a title (with or without its department), a department, something that
 // may be a person's name (2–4 characters, no common word), or other.
@@ -36,5 +40,8 @@ bool isEnglishTitle(const QString& s);
 bool isEnglishDepartment(const QString& s);
 bool isEnglishAddress(const QString& s);
 bool isLatinName(const QString& s); // "Zhang Wei", "David Chen": two or three capitalised words
+// Where a Latin name at the start of `s` ends when a title or a wide gap follows it ("Wei Zhang
+// Project Manager", "Wenbo Ma  CTO"); 0 when none.
+qsizetype latinNameEnd(const QString& s);
 
 } // namespace Scan::CardWords

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void fields();
     void unsure_data();
     void unsure();
+    void labelColumn();
     void boxes();
     void lookups();
 };
@@ -276,6 +277,36 @@ void TestCardFields::fields_data() {
         << QStringList()
         << QStringLiteral("Company=华信手机配件有限公司\nName=马文博\nTitle=Marketing Director");
 
+    // Recognised text as it comes: spaces anywhere inside Chinese words, a character read twice
+    // across a gap, stray marks, the name and title on one line.
+    QTest::newRow("spaces and marks of the recogniser")
+        << QStringLiteral("[50]上海  华  信科技股份  有  有限公司\n"
+                          "[70]徐国  华  财务总监\n"
+                          "[40]高  级  工程  师\n"
+                          "网  址:  www. huaxin.com cn\n"
+                          "邮箱:  hu.  junjie@huaxin.  com.cn\n"
+                          "地  址:  上海市  浦东新  区  区  建国  路 79 号创业园  1510 =  室")
+        << QStringList()
+        << QStringLiteral(
+               "Company=上海华信科技股份有限公司\nName=徐国华\nTitle=财务总监\nNote=职务: 高级工程师\n"
+               "Web=www.huaxin.com.cn\nEmail=hu.junjie@huaxin.com.cn\n"
+               "Address=上海市浦东新区建国路79号创业园1510室");
+
+    QTest::newRow("name and title without a space")
+        << QStringLiteral("[60]欧阳雪销售部经理\n"
+                          "[60]张伟总经理")
+        << QStringList() << QStringLiteral("Name=欧阳雪\nDepartment=销售部\nTitle=经理\nNote=职务: 总经理");
+
+    QTest::newRow("English name and title on one line")
+        << QStringLiteral("[30]Wuhan Jinqiao Electronics Co., Ltd.\n"
+                          "[48]Haitao Zhou  Project Manager\n"
+                          "[48]Wenbo Ma  cro\n"
+                          "[40]TA EIS")
+        << QStringList()
+        << QStringLiteral(
+               "Company=Wuhan Jinqiao Electronics Co., Ltd.\nName=Haitao Zhou\nTitle=Project Manager\n"
+               "Note=Wenbo Ma");
+
     QTest::newRow("nothing to take") << QStringLiteral("~~ ~\n"
                                                        "###")
                                      << QStringList() << QString();
@@ -332,6 +363,35 @@ void TestCardFields::unsure() {
         QVERIFY2(field, qPrintable(name));
         QVERIFY2(!field->unsure, qPrintable(name));
     }
+}
+
+// Labels printed as a column of their own come as lines apart from their values, which follow
+// later in reading order: each label goes to the line on its right on the same row.
+void TestCardFields::labelColumn() {
+    const auto at = [](int x, int y, int w, int h) { return QRect(x, y, w, h); };
+    const QList<TextLine> lines = {
+        {QStringLiteral("鼎盛建设集团"), at(70, 60, 300, 38), 90},
+        {QStringLiteral("手机:"), at(74, 347, 65, 27), 90},
+        {QStringLiteral("电话  :"), at(77, 395, 62, 27), 90},
+        {QStringLiteral("传真  :"), at(76, 444, 64, 27), 90},
+        {QStringLiteral("微  信  :"), at(77, 586, 64, 42), 90},
+        {QStringLiteral("地  址  :"), at(77, 635, 61, 38), 90},
+        {QStringLiteral("17301681804"), at(161, 348, 163, 23), 90},
+        {QStringLiteral("020-68176066"), at(160, 397, 178, 22), 90},
+        {QStringLiteral("020-68176090"), at(160, 446, 179, 22), 90},
+        {QStringLiteral("liu_8424"), at(162, 590, 113, 26), 90},
+        {QStringLiteral("广东省广州  市  天  河区科技园南路  224  号  邮编"), at(158, 629, 519, 44), 90},
+        {QStringLiteral(":  510624"), at(683, 635, 110, 22), 90},
+    };
+    const CardFields f = extractFields(lines);
+    QCOMPARE(f.value(Field::Mobile), QStringLiteral("17301681804"));
+    QCOMPARE(f.value(Field::Phone), QStringLiteral("020-68176066"));
+    QCOMPARE(f.value(Field::Fax), QStringLiteral("020-68176090"));
+    QCOMPARE(f.value(Field::Im), QStringLiteral("微信:liu_8424"));
+    QCOMPARE(f.value(Field::Address), QStringLiteral("广东省广州市天河区科技园南路224号"));
+    QCOMPARE(f.value(Field::PostCode), QStringLiteral("510624"));
+    QCOMPARE(f.find(Field::Fax)->box, lines[8].box);
+    QVERIFY(!f.find(Field::Note));
 }
 
 // Each field points at where it was printed: its line, the part of a line that holds two, both
