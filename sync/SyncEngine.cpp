@@ -558,16 +558,17 @@ template <class Kind> bool Engine::syncCollection(Kind&, const QString& collecti
             }
         }
         if (!ask.isEmpty()) {
-            const bool confirmed = m_questions && m_questions->confirmDeletions(ask);
+            const Questions::Deletions answer =
+                m_questions ? m_questions->confirmDeletions(ask) : Questions::Deletions::Later;
             if (cancelled(report))
                 return false;
             for (int n = 0; n < ask.size(); ++n) {
                 Write w{Write::StateOnly, local[ask[n].localKey], nullptr, askStates[n]};
-                if (confirmed) {
+                if (answer == Questions::Deletions::Delete) {
                     w.op = Write::Remove;
                     w.removeState = true;
                     ++report.deletedHere;
-                } else if (m_questions) {
+                } else if (answer == Questions::Deletions::Keep) {
                     w.state.setEtag(std::nullopt);
                     w.state.setDigest(std::nullopt);
                     report.keptDeletions << ask[n].title;

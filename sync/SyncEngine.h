@@ -54,9 +54,12 @@ struct Deletion {
 class Questions {
 public:
     virtual ~Questions() = default;
-    // True deletes these rows here too. False keeps them and sends them up again as new cards
-    // (a row the user chose to keep stays on both sides).
-    virtual bool confirmDeletions(const QList<Deletion>& rows) = 0;
+    enum class Deletions {
+        Delete, // deleted here too
+        Keep,   // kept here and sent up again as new cards (the row stays on both sides)
+        Later,  // nothing done; asked again at the next sync
+    };
+    virtual Deletions confirmDeletions(const QList<Deletion>& rows) = 0;
     // Sets the choices of the conflicts the user decided; a conflict left open stays, unchanged
     // on both sides, for the next sync.
     virtual void resolveConflicts(QList<Conflict>& conflicts) = 0;
@@ -86,8 +89,8 @@ public:
     // `db` is the sync's own connection, used on the calling thread only.
     Engine(DavClient& client, sqlite3* db);
 
-    // Without questions, deletions from the server are left (asked again next time) and
-    // conflicts stay open.
+    // Without questions, deletions from the server wait (asked again next time) and conflicts
+    // stay open.
     void setQuestions(Questions* questions) { m_questions = questions; }
     // `step` in plain words ("上传联系人"), `done` of `total` rows.
     void setProgress(std::function<void(const QString& step, int done, int total)> progress) {

@@ -31,9 +31,10 @@ public:
     Asker(Runner* runner, Questions* questions, Job* job)
         : m_runner(runner), m_questions(questions), m_job(job) {}
 
-    bool confirmDeletions(const QList<Deletion>& rows) override {
-        bool answer = false;
-        ask([&] { answer = m_questions->confirmDeletions(rows); });
+    Deletions confirmDeletions(const QList<Deletion>& rows) override {
+        Deletions answer = Deletions::Later;
+        if (!ask([&] { answer = m_questions->confirmDeletions(rows); }))
+            return Deletions::Later;
         return answer;
     }
     void resolveConflicts(QList<Conflict>& conflicts) override {

@@ -26,13 +26,13 @@ namespace {
 
 // Answers as the test says, and notes what was asked.
 struct Answers : Questions {
-    bool deleteThem = false;
+    Deletions deletions = Deletions::Later;
     Conflict::Choice choice = Conflict::Open;
     QList<Deletion> deletionsAsked;
     QList<Conflict> conflictsAsked;
-    bool confirmDeletions(const QList<Deletion>& rows) override {
+    Deletions confirmDeletions(const QList<Deletion>& rows) override {
         deletionsAsked << rows;
-        return deleteThem;
+        return deletions;
     }
     void resolveConflicts(QList<Conflict>& conflicts) override {
         conflictsAsked << conflicts;
@@ -330,7 +330,7 @@ private slots:
         const int before = here.size();
 
         Answers answers;
-        answers.deleteThem = answer == 1;
+        answers.deletions = answer == 1 ? Questions::Deletions::Delete : Questions::Deletions::Keep;
         const Report r = sync(answer < 0 ? nullptr : &answers);
         QVERIFY2(r.ok, qPrintable(r.summary()));
         const auto after = contactsHere();
@@ -356,7 +356,7 @@ private slots:
             QCOMPARE(r.pendingDeletions.size(), 2);
             // Still pending: the next sync asks.
             Answers later;
-            later.deleteThem = true;
+            later.deletions = Questions::Deletions::Delete;
             QVERIFY(sync(&later).ok);
             QCOMPARE(later.deletionsAsked.size(), 2);
             QCOMPARE(contactsHere().size(), before - 2);
