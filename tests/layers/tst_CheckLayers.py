@@ -12,7 +12,7 @@ SCRIPT = Path(os.environ.get("TOBRIN_CHECK_LAYERS", Path(__file__).resolve().par
 CMAKE = os.environ.get("TOBRIN_CMAKE", "cmake")
 
 LOGIC = ["tobrin_core", "tobrin_calendar", "tobrin_security", "tobrin_tray", "tobrin_export", "tobrin_records",
-         "tobrin_interop", "tobrin_app_export"]
+         "tobrin_interop", "tobrin_app_export", "tobrin_scan", "tobrin_sync"]
 # The shape of the real tree: logic on core, windows on their logic and on Qt Widgets.
 GOOD = [
     ("tobrin_calendar", "tobrin_core"),
@@ -24,6 +24,8 @@ GOOD = [
     ("tobrin_interop", "tobrin_calendar"),
     ("tobrin_app_export", "tobrin_interop"),
     ("tobrin_app_export", "tobrin_export"),
+    ("tobrin_scan", "tobrin_core"),
+    ("tobrin_sync", "tobrin_interop"),
     ("tobrin_core_ui", "tobrin_core"),
     ("tobrin_core_ui", "Qt6::Widgets"),
     ("tobrin_ui_main", "tobrin_core_ui"),
