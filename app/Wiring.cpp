@@ -10,6 +10,7 @@
 #include "records/NewFile.h"
 #include "scan/ui/ScanCard.h"
 #include "security/ui/SecurityMenu.h"
+#include "sync/ui/SyncMenu.h"
 #include "tray/ui/TrayMenu.h"
 #include "ui/company/CompanyMenu.h"
 #include "ui/contact/ContactMenu.h"
@@ -37,6 +38,7 @@ void WireMainMenu(mdiTobrin& window) {
     WireExportMenu(window);
     WireFileExportMenu(window);
     WireImportMenu(window);
+    WireSyncMenu(window);
     WireTrayMenu(window);
 }
 
@@ -49,6 +51,7 @@ StartupHooks ProgramHooks() {
                                             error);
     };
     AddTrayHooks(hooks);
+    AddSyncHooks(hooks); // after the tray: the automatic sync starts once the file is open
     // Last: the login keeps a copy of the hooks it completes after a correct password.
     AddSecurityHooks(hooks);
     return hooks;
