@@ -24,6 +24,11 @@ public:
 
 protected:
     bool save() override;
+    // What was read counts as typed: closing asks first.
+    void showEvent(QShowEvent* e) override {
+        frmAddLinkMan::showEvent(e);
+        markDirty();
+    }
 
 private:
     void fill(const Scan::CardFields& fields, const QHash<QString, qint64>& companies);

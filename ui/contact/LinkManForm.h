@@ -54,6 +54,9 @@ protected:
     // The box of table column `col` (1…24, not 12); null for none.
     QWidget* control(int col) const { return col > 0 && col < 25 ? m_controls[col] : nullptr; }
 
+    // Closing now asks before the input is thrown away.
+    void markDirty() { m_isDirty = true; }
+
     // Writes the row; true when it is stored and the dialog may close.
     virtual bool save() = 0;
     // After the fields are filled and the dialog is shown for the first time.
@@ -67,7 +70,6 @@ private:
     void build(bool editForm);
     void trimAll();
     void trimBox(QObject* box);
-    void markDirty() { m_isDirty = true; }
     void birthdayChanged(const QString& text);
     void showBirthdayInPicker(const std::optional<QDate>& d);
     QLayout* buildLunarRow();

@@ -91,6 +91,7 @@ void captureForm(FakePrompt& prompt, Opened* out) {
         for (const char* name :
              {"txtName", "txtMPhone", "txtCompanyName", "txtCompanyID", "txtDuty", "txtEmail"})
             out->texts[QString::fromLatin1(name)] = gui::text(d, QString::fromLatin1(name));
+        d.done(QDialog::Rejected); // closed unsaved without its question
     });
 }
 
@@ -238,14 +239,21 @@ void tst_ScanCard::focusMovesHighlight() {
     // A box not read from the card outlines nothing.
     gui::focus(gui::need(form, QStringLiteral("txtCity")));
     QTRY_VERIFY(view->highlight().isEmpty());
+    // What was read is not thrown away without a question.
+    FakePrompt prompt;
+    prompt.answer(Prompt::Answer::Cancel);
+    form.reject();
+    QVERIFY(form.isVisible());
+    QCOMPARE(prompt.texts(), QStringList{QStringLiteral("你确定不保存就退出吗？")});
     // Correcting a marked box takes its mark away.
     auto* mobile = gui::need<QLineEdit>(form, QStringLiteral("txtMPhone"));
     QVERIFY(!mobile->styleSheet().isEmpty());
     gui::type(mobile, QStringLiteral("9"));
     QVERIFY(mobile->styleSheet().isEmpty());
-    FakePrompt prompt;
+    QVERIFY(mobile->toolTip().isEmpty());
     prompt.answer(Prompt::Answer::Ok); // leave without saving
     form.reject();
+    QVERIFY(!form.isVisible());
 }
 
 void tst_ScanCard::savedWithImageShownAndDeleted() {
