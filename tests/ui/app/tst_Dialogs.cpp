@@ -3,6 +3,7 @@
 #include "calendar/ui/frmCalendar.h"
 #include "calendar/ui/frmFestival.h"
 #include "export/ui/frmToExcel.h"
+#include "scan/ui/frmScanLinkMan.h"
 #include "security/ui/frmEditPassword.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/gui/FakePrompt.h"
@@ -113,6 +114,15 @@ void TestDialogs::atDefaultSize_data() {
         << Factory([](QWidget* opener) { return std::make_unique<frmSelectCompany>(opener); }) << false;
     QTest::newRow("frmAddLinkMan") << make<frmAddLinkMan>() << false;
     QTest::newRow("frmEditLinkMan") << make<frmEditLinkMan>() << false;
+    QTest::newRow("frmScanLinkMan") << Factory([](QWidget*) {
+        QImage card(1050, 600, QImage::Format_RGB32);
+        card.fill(Qt::white);
+        Scan::CardFields fields;
+        fields.fields = {
+            {Scan::Field::Name, QStringLiteral("王建国"), QRect(70, 180, 220, 80), true},
+            {Scan::Field::Company, QStringLiteral("上海新远律师事务所"), QRect(70, 70, 900, 50)}};
+        return std::make_unique<frmScanLinkMan>(nullptr, card, fields, QHash<QString, qint64>{});
+    }) << false;
     QTest::newRow("frmSelectLinkMan") << Factory([](QWidget* opener) {
         return std::make_unique<frmSelectLinkMan>(opener, 0, QStringLiteral("AddVisita"));
     }) << false;
