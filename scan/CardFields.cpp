@@ -407,9 +407,17 @@ struct StoredName {
 
 QString keyOf(const QString& s) {
     QString k;
-    for (QChar c : halfWidth(s))
-        if (c != u' ')
-            k += c.toCaseFolded();
+    k.reserve(s.size());
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u >= 0xFF01 && u <= 0xFF5E)
+            c = QChar(u - 0xFEE0);
+        else if (u == 0x3000)
+            continue;
+        if (c == u' ')
+            continue;
+        k += c.unicode() < 128 ? QChar(c.toLatin1() | ((c >= u'A' && c <= u'Z') ? 0x20 : 0)) : c;
+    }
     return k;
 }
 
@@ -425,6 +433,7 @@ std::optional<StoredMatch> matchStored(const QString& text, const QList<StoredNa
     const QString t = keyOf(text);
     if (t.size() < 2)
         return std::nullopt;
+    const QSet<QChar> inText(t.begin(), t.end());
     std::optional<StoredMatch> best;
     QList<int> prev;
     QList<int> cur;
@@ -442,6 +451,12 @@ std::optional<StoredMatch> matchStored(const QString& text, const QList<StoredNa
             continue;
         }
         if (t.size() + allowed < m)
+            continue;
+        // Each character of the name missing from the text costs an edit: most names stop here.
+        int missing = 0;
+        for (QChar ch : p)
+            missing += !inText.contains(ch);
+        if (missing > allowed)
             continue;
         // Edit distance of the name to the best part of the text (the text's ends are free).
         const int w = int(t.size());
