@@ -101,6 +101,9 @@ frmScanLinkMan::frmScanLinkMan(QWidget* parent, const QImage& card, const Scan::
     m_view->setFixedHeight(m_view->heightForWidth(400));
     panel->setFixedWidth(400);
     addBeside(panel);
+    // The fields keep the room they have without the card, within a 1280 px screen.
+    const QSize natural = sizeHint();
+    resize(qMin(1240, natural.width() + 160), natural.height());
     fill(fields, companies);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
 }
