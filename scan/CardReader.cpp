@@ -22,6 +22,10 @@ constexpr int LoadSide = 4000;
 constexpr float SureOrientation = 1.5f;
 // A mean line confidence from which the upright guess is kept without trying the others.
 constexpr float GoodConfidence = 72.0f;
+// A word read less surely than this is read again on its own.
+constexpr float SureWord = 88.0f;
+// A short part read less surely than this is a mark on the card, not text.
+constexpr float Speck = 40.0f;
 
 struct PixDeleter {
     void operator()(Pix* p) const { pixDestroy(&p); }
@@ -79,6 +83,7 @@ struct CardReader::Private {
     std::atomic<bool> cancel{false};
     bool cancelled = false;
     std::function<void(int)> progress;
+    tesseract::PageSegMode pageMode = tesseract::PSM_AUTO;
 
     static bool cancelFunc(void* self, int) { return static_cast<Private*>(self)->cancel.load(); }
     static bool progressFunc(tesseract::ETEXT_DESC* monitor, int, int, int, int) {
@@ -98,6 +103,8 @@ struct CardReader::Private {
 
 void CardReader::Private::setUp() {
     tried = true;
+    // Leptonica's notes on images go to stderr; only its errors are worth seeing.
+    setMsgSeverity(L_SEVERITY_ERROR);
     // Warnings about the image go nowhere: the caller shows what matters in its own words.
     if (api.Init(nullptr, "chi_sim+eng", tesseract::OEM_LSTM_ONLY) != 0) {
         setupError = QStringLiteral("缺少文字识别数据（tesseract-ocr-chi-sim），请安装后再试");
@@ -119,7 +126,12 @@ void CardReader::Private::setUp() {
     api.SetVariable("debug_file", "/dev/null");
     // Chinese words are not split by spaces; the gaps a card has between its parts are kept.
     api.SetVariable("preserve_interword_spaces", "1");
-    api.SetPageSegMode(tesseract::PSM_AUTO);
+    // A card on its side is turned before it is read; read sideways, its lines would get boxes on
+    // the sideways image and would not tell the turns apart.
+    api.SetVariable("textord_tabfind_vertical_text", "0");
+    // One block read line by line does better on cards than the page layout analysis, which
+    // takes the labels (手机：, 电话：) for a column of their own.
+    pageMode = tesseract::PSM_SINGLE_BLOCK;
     apiReady = true;
     // Without the orientation data a card is tried in its four turns when it reads badly.
     if (osd.Init(nullptr, "osd", tesseract::OEM_TESSERACT_ONLY) == 0) {
@@ -146,6 +158,7 @@ int CardReader::Private::detectTurn(Pix* pix, float* confidence) {
 
 bool CardReader::Private::recognise(Pix* pix, QList<TextLine>* lines) {
     lines->clear();
+    api.SetPageSegMode(pageMode);
     api.SetImage(pix);
     api.SetSourceResolution(300);
     tesseract::ETEXT_DESC monitor;
@@ -154,22 +167,129 @@ bool CardReader::Private::recognise(Pix* pix, QList<TextLine>* lines) {
     monitor.progress_callback2 = &Private::progressFunc;
     if (api.Recognize(&monitor) != 0 || cancel.load())
         return false;
+
+    // The words of each line, in parts where the line has a wide gap (a name with its title
+    // beside it): large or unsure parts are read again on their own below.
+    struct Part {
+        QString text;
+        QRect box;
+        float confidence = 0;
+        int em = 0;
+    };
+    QList<QList<Part>> found;
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     if (!it)
         return true;
     do {
-        std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-        if (!utf8)
-            continue;
-        const QString text = joinHan(QString::fromUtf8(utf8.get()));
-        if (text.isEmpty())
-            continue;
         int left = 0, top = 0, right = 0, bottom = 0;
-        it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
-        lines->append({text, QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)),
-                       it->Confidence(tesseract::RIL_TEXTLINE)});
+        QList<Part> parts;
+        do {
+            std::unique_ptr<char[]> utf8(it->GetUTF8Text(tesseract::RIL_WORD));
+            if (!utf8 || !it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
+                continue;
+            const QRect box(QPoint(left, top), QPoint(right - 1, bottom - 1));
+            const QString word = QString::fromUtf8(utf8.get()).trimmed();
+            const float confidence = it->Confidence(tesseract::RIL_WORD);
+            if (word.isEmpty())
+                continue;
+            // The size of the type: a Han character is as wide as the type is high, whatever its
+            // strokes; a Latin word is about half as wide a letter.
+            const int em = std::max(box.height(), int(box.width() / std::max<qsizetype>(1, word.size())));
+            if (!parts.isEmpty()) {
+                Part& part = parts.last();
+                const int small = std::min(em, part.em);
+                const int gap = box.left() - part.box.right();
+                // After a wide gap comes another part of the line. (The recogniser's word boxes
+                // are too rough to tell type sizes apart.)
+                if (gap <= small * 4 / 5) {
+                    const int before = part.text.size();
+                    if (gap > small / 4)
+                        part.text += u' ';
+                    part.text += word;
+                    part.box = part.box.united(box);
+                    part.confidence =
+                        (part.confidence * before + confidence * word.size()) / (before + word.size());
+                    continue;
+                }
+            }
+            parts.append({word, box, confidence, em});
+        } while (!it->IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) &&
+                 it->Next(tesseract::RIL_WORD));
+        if (!parts.isEmpty())
+            found.append(parts);
     } while (it->Next(tesseract::RIL_TEXTLINE));
-    return true;
+    it.reset();
+
+    QList<int> heights;
+    for (const auto& parts : found)
+        for (const Part& part : parts)
+            heights.append(part.box.height());
+    std::sort(heights.begin(), heights.end());
+    const int usual = heights.isEmpty() ? 0 : heights[heights.size() / 2];
+
+    api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    const int width = int(pixGetWidth(pix)), height = int(pixGetHeight(pix));
+    for (auto& parts : found) {
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            Part& part = parts[i];
+            if (part.confidence >= SureWord && part.box.height() < usual * 3 / 2)
+                continue;
+            if (cancel.load())
+                return false;
+            // A margin around it, but not into the parts beside it.
+            const int pad = part.box.height() / 4;
+            const int leftRoom = i > 0 ? (part.box.left() - parts[i - 1].box.right()) / 2 : pad;
+            const int rightRoom =
+                i + 1 < parts.size() ? (parts[i + 1].box.left() - part.box.right()) / 2 : pad;
+            const QRect area =
+                part.box.adjusted(-std::min(pad, leftRoom), -pad, std::min(pad, rightRoom), pad)
+                    .intersected(QRect(0, 0, width, height));
+            // Large type (a name) reads better at the size of the rest of the card.
+            Box* clip = boxCreate(area.left(), area.top(), area.width(), area.height());
+            PixPtr piece(pixClipRectangle(pix, clip, nullptr));
+            boxDestroy(&clip);
+            if (!piece)
+                continue;
+            const float shrink = usual > 0 && part.box.height() > usual * 3 / 2
+                                     ? float(usual) * 1.3f / float(part.box.height())
+                                     : 1.0f;
+            if (shrink < 1.0f)
+                piece.reset(pixScale(piece.get(), shrink, shrink));
+            if (!piece)
+                continue;
+            api.SetImage(piece.get());
+            api.SetSourceResolution(300);
+            if (api.Recognize(&monitor) != 0)
+                continue;
+            std::unique_ptr<char[]> utf8(api.GetUTF8Text());
+            const QString again = utf8 ? QString::fromUtf8(utf8.get()).trimmed() : QString();
+            const float confidence = float(api.MeanTextConf());
+            if (!again.isEmpty() && confidence > part.confidence) {
+                part.text = again;
+                part.confidence = confidence;
+            }
+        }
+    }
+    api.SetPageSegMode(pageMode);
+
+    for (const auto& parts : found) {
+        QStringList texts;
+        QRect box;
+        double sum = 0, weight = 0;
+        for (const Part& part : parts) {
+            // Specks and a logo's strokes read as a letter or two nobody is sure of.
+            if (part.confidence < Speck && part.text.size() <= 3)
+                continue;
+            texts << joinHan(part.text);
+            box = box.united(part.box);
+            sum += part.confidence * part.text.size();
+            weight += part.text.size();
+        }
+        const QString text = texts.join(QStringLiteral("  ")).trimmed();
+        if (!text.isEmpty())
+            lines->append({text, box, weight > 0 ? float(sum / weight) : 0.f});
+    }
+    return !cancel.load();
 }
 
 float CardReader::Private::meanConfidence(const QList<TextLine>& lines) {
