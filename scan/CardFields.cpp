@@ -706,7 +706,38 @@ void Card::readLabelled(int line, const Segment& seg, QString& mask) {
         }
     }
     if (k & kNumberLabels) {
-        for (const Found& f : CardNumbers::phones(maskedDigits(line, mask), lines[line].repaired, true)) {
+        const QString digits = maskedDigits(line, mask);
+        const QList<Found> numbers = CardNumbers::phones(digits, lines[line].repaired, true);
+        // Digits the number rules could not place (a number from abroad: (650) 723-1234) keep the
+        // number as printed.
+        int all = 0;
+        int placed = 0;
+        for (qsizetype i = seg.from; i < seg.to; ++i) {
+            if (!digits[i].isDigit())
+                continue;
+            ++all;
+            placed += std::any_of(numbers.begin(), numbers.end(),
+                                  [i](const Found& f) { return f.from <= i && i < f.to; });
+        }
+        if (all >= 5 && all - placed >= 3) {
+            Run r;
+            for (qsizetype i = seg.from; i < seg.to; ++i) {
+                if (mask[i] != kMask) {
+                    r.s += lines[line].text[i];
+                    r.at += i;
+                }
+            }
+            r = trimmed(r);
+            if (!r.isEmpty()) {
+                Piece p = piece(k == LMobile ? Kind::Mobile : (k == LFax ? Kind::Fax : Kind::Phone), r, line);
+                p.value = r.s.simplified();
+                p.unsure = true;
+                p.labelled = true;
+                add(p);
+                maskOut(mask, seg.from, seg.to);
+            }
+        }
+        for (const Found& f : (all >= 5 && all - placed >= 3) ? QList<Found>() : numbers) {
             QList<Kind> kinds;
             if (f.mobile && (k & (LMobile | LPhone)))
                 kinds << Kind::Mobile;
@@ -1010,7 +1041,7 @@ void Card::readLatin(int line, const Run& r) {
     } else if (const qsizetype split = latinNameEnd(c.s); split > 0) {
         // "Wei Zhang  Project Manager": the name, then the rest read alone.
         Piece name = piece(Kind::LatinName, trimmed(c.mid(0, split)), line);
-        name.value = name.value.simplified();
+        name.value = withoutHonorific(name.value.simplified());
         add(name);
         readLatin(line, trimmed(c.mid(split)));
         return;
@@ -1020,6 +1051,7 @@ void Card::readLatin(int line, const Run& r) {
         p.kind = Kind::Department;
     } else if (isLatinName(c.s)) {
         p.kind = Kind::LatinName;
+        p.value = withoutHonorific(p.value);
     }
     add(p);
 }
@@ -1288,7 +1320,7 @@ CardFields extractFields(const QList<TextLine>& lines, const QStringList& compan
         const QString key = keyOf(name);
         if (key.size() >= 2 && !keys.contains(key)) {
             keys.insert(key);
-            card.stored << StoredName{name.trimmed(), key};
+            card.stored << StoredName{name, key};
         }
     }
     card.pairLabels();

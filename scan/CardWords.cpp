@@ -274,7 +274,7 @@ bool isEnglishAddress(const QString& s) {
     static const QRegularExpression re =
         words(QStringLiteral("road|rd|street|st|avenue|ave|district|province|building|bldg|tower|floor|fl|"
                              "room|rm|suite|no|block|plaza|lane|zone|park|industrial|county|town|village|"
-                             "highway|boulevard|blvd|city"));
+                             "highway|boulevard|blvd|city|drive|way|square"));
     int hits = 0;
     for (auto it = re.globalMatch(s); it.hasNext(); it.next())
         ++hits;
@@ -283,8 +283,8 @@ bool isEnglishAddress(const QString& s) {
 }
 
 bool isLatinName(const QString& s) {
-    static const QRegularExpression re(
-        QStringLiteral("^[A-Z][A-Za-z'\\-]+(?:\\s+[A-Z][A-Za-z'\\-]*\\.?){1,2}$"));
+    static const QRegularExpression re(QStringLiteral(
+        "^(?:(?:Dr|Mr|Mrs|Ms|Miss|Prof)\\.?\\s+)?[A-Z][A-Za-z'\\-]+(?:\\s+[A-Z][A-Za-z'\\-]*\\.?){1,2}$"));
     const QString t = s.simplified();
     // Some small letters: a line all in capitals is a word mark, not a name (ZHANG Wei is one).
     const bool small = std::any_of(t.begin(), t.end(), [](QChar c) { return c >= u'a' && c <= u'z'; });
@@ -307,6 +307,11 @@ qsizetype latinNameEnd(const QString& s) {
             return end;
     }
     return 0;
+}
+
+QString withoutHonorific(const QString& name) {
+    static const QRegularExpression re(QStringLiteral("^(?:Dr|Mr|Mrs|Ms|Miss|Prof)\\.?\\s+"));
+    return QString(name).remove(re);
 }
 
 } // namespace Scan::CardWords

@@ -43,5 +43,6 @@ bool isLatinName(const QString& s); // "Zhang Wei", "David Chen": two or three c
 // Where a Latin name at the start of `s` ends when a title or a wide gap follows it ("Wei Zhang
 // Project Manager", "Wenbo Ma  CTO"); 0 when none.
 qsizetype latinNameEnd(const QString& s);
+QString withoutHonorific(const QString& name); // "Dr. Emily Watson" → "Emily Watson"
 
 } // namespace Scan::CardWords

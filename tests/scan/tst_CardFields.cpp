@@ -229,7 +229,8 @@ void TestCardFields::fields_data() {
                           "David Chen\n"
                           "CTO\n"
                           "T: +49 89 1234567")
-        << QStringList() << QStringLiteral("Company=Mueller Technik GmbH\nName=David Chen\nTitle=CTO");
+        << QStringList()
+        << QStringLiteral("Company=Mueller Technik GmbH\nName=David Chen\nTitle=CTO\nPhone=+49 89 1234567");
 
     // A stored company wins over the line as read; a misread character is forgiven.
     QTest::newRow("stored company, one character misread")
@@ -307,6 +308,34 @@ void TestCardFields::fields_data() {
                "Company=Wuhan Jinqiao Electronics Co., Ltd.\nName=Haitao Zhou\nTitle=Project Manager\n"
                "Note=Wenbo Ma");
 
+    QTest::newRow("bank branch, department, unlabelled lines")
+        << QStringLiteral("[30]中国工商银行股份有限公司上海市分行\n"
+                          "[30]个人金融部\n"
+                          "[60]王 芳\n"
+                          "客户经理\n"
+                          "上海市浦东新区银城中路8号\n"
+                          "电话 021-58888888-1234  手机 18601234567\n"
+                          "wangfang@sh.icbc.com.cn")
+        << QStringList()
+        << QStringLiteral("Company=中国工商银行股份有限公司上海市分行\nDepartment=个人金融部\nName=王芳\n"
+                          "Title=客户经理\nAddress=上海市浦东新区银城中路8号\nPhone=021-58888888转1234\n"
+                          "Mobile=18601234567\nEmail=wangfang@sh.icbc.com.cn");
+
+    // Numbers the Chinese rules cannot place are kept as printed.
+    QTest::newRow("card from abroad")
+        << QStringLiteral("[60]Dr. Emily Watson\n"
+                          "Professor of Chemistry\n"
+                          "Department of Chemistry\n"
+                          "Stanford University\n"
+                          "333 Campus Drive, Stanford, CA 94305\n"
+                          "Phone: (650) 723-1234\n"
+                          "ewatson@stanford.edu")
+        << QStringList()
+        << QStringLiteral(
+               "Name=Emily Watson\nTitle=Professor of Chemistry\nDepartment=Department of Chemistry\n"
+               "Company=Stanford University\nAddress=333 Campus Drive, Stanford, CA 94305\n"
+               "Phone=(650) 723-1234\nEmail=ewatson@stanford.edu");
+
     QTest::newRow("nothing to take") << QStringLiteral("~~ ~\n"
                                                        "###")
                                      << QStringList() << QString();
@@ -332,6 +361,9 @@ void TestCardFields::unsure_data() {
         << QStringLiteral("Name");
     QTest::newRow("digits repaired") << QStringLiteral("[62]张伟\n手机：l38l2345678\n电话：010-12345678")
                                      << QStringList() << QStringLiteral("Mobile") << QStringLiteral("Phone");
+    QTest::newRow("number kept as printed")
+        << QStringLiteral("[62]张伟\nTel: +49 89 1234567") << QStringList() << QStringLiteral("Phone")
+        << QStringLiteral("Name");
     QTest::newRow("mail repaired") << QStringLiteral("[62]张伟\n邮箱：zhang@hengtai,com\nE: li@hengtai.com")
                                    << QStringList() << QStringLiteral("Email") << QStringLiteral("Name");
     QTest::newRow("stored company misread")
