@@ -91,6 +91,12 @@ void captureForm(FakePrompt& prompt, Opened* out) {
         for (const char* name :
              {"txtName", "txtMPhone", "txtCompanyName", "txtCompanyID", "txtDuty", "txtEmail"})
             out->texts[QString::fromLatin1(name)] = gui::text(d, QString::fromLatin1(name));
+        // With TOBRIN_SHOTS=DIR a picture of the filled form is saved there.
+        if (const QString shots = qEnvironmentVariable("TOBRIN_SHOTS"); !shots.isEmpty()) {
+            QDir().mkpath(shots);
+            d.grab().save(QDir(shots).filePath(
+                QStringLiteral("frmScanLinkMan-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()))));
+        }
         d.done(QDialog::Rejected); // closed unsaved without its question
     });
 }
