@@ -2,6 +2,7 @@
 
 #include "app/ExportCommand.h"
 #include "app/RemindCommand.h"
+#include "app/SyncCommand.h"
 #include "core/AppSettings.h"
 #include "core/Database.h"
 #include "core/DatabaseKey.h"
@@ -53,6 +54,13 @@ Options parse(const QStringList& arguments) {
             a = a.section(u'=', 0, 0);
             inlineValue = true;
         }
+        // For sync, --password-file is the server's password; the data file's is named apart.
+        if (o.command == u"sync" && a == u"--password-file") {
+            o.rest << arguments[i];
+            continue;
+        }
+        if (o.command == u"sync" && a == u"--data-password-file")
+            a = QStringLiteral("--password-file");
         const bool mine = o.command == u"import" ? valued.contains(a) : shared.contains(a);
         if (!mine) {
             if (o.command == u"import" && a == u"--dry-run")
@@ -300,7 +308,7 @@ int runImport(const Options& o, QTextStream& out, QTextStream& err) {
 
 bool isCommand(const QStringList& arguments) {
     const QString c = arguments.value(1);
-    return c == u"import" || c == u"export" || c == u"remind";
+    return c == u"import" || c == u"export" || c == u"remind" || c == u"sync";
 }
 
 std::optional<QString> readPasswordFromTerminal() {
@@ -336,12 +344,17 @@ int run(const QStringList& arguments, const QString& executableFolder, QTextStre
             err << kImportUsage << Qt::endl;
         return 2;
     }
+    if (o.command == u"sync" && SyncCommand::wantsHelp(o.rest)) {
+        SyncCommand::printHelp(out);
+        return 0;
+    }
     if (!openDatabase(o, arguments, executableFolder, askPassword, err)) {
         Database::closeShared();
         return 2;
     }
     const int status = o.command == u"import"   ? runImport(o, out, err)
                        : o.command == u"remind" ? RemindCommand::run(o.rest, out, err)
+                       : o.command == u"sync"   ? SyncCommand::run(o.rest, out, err)
                                                 : ExportCommand::run(o.rest, out, err);
     Database::closeShared();
     return status;
