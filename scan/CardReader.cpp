@@ -1,12 +1,17 @@
 #include "scan/CardReader.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QTransform>
+#include <array>
 #include <atomic>
 
+#include <csetjmp>
+#include <cstdio>
 #include <leptonica/allheaders.h>
+#include <png.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/osdetect.h>
@@ -26,6 +31,8 @@ constexpr float GoodConfidence = 72.0f;
 constexpr float SureWord = 88.0f;
 // A short part read less surely than this is a mark on the card, not text.
 constexpr float Speck = 40.0f;
+// Grey levels: text on a card stands out from the paper by far more than this.
+constexpr int PlainContrast = 60;
 
 struct PixDeleter {
     void operator()(Pix* p) const { pixDestroy(&p); }
@@ -67,8 +74,81 @@ QString joinHan(QString text) {
     return text.trimmed();
 }
 
+// The spread of grey levels between the darkest and lightest half percent of the image.
+int contrast(const QImage& grey) {
+    std::array<qint64, 256> counts{};
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* line = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            ++counts[line[x]];
+    }
+    const qint64 tail = qint64(grey.width()) * grey.height() / 200;
+    int low = 0, high = 255;
+    for (qint64 seen = 0; low < 255 && (seen += counts[size_t(low)]) <= tail;)
+        ++low;
+    for (qint64 seen = 0; high > 0 && (seen += counts[size_t(high)]) <= tail;)
+        --high;
+    return high - low;
+}
+
 QString cancelledMessage() {
     return QStringLiteral("已取消识别");
+}
+
+// A PNG larger than asked for, read a row at a time and averaged down by a whole factor as it
+// comes: Qt's PNG reader would hold the full image first (1.2 GB for 20000 × 15000 pixels).
+// Null when libpng cannot read it.
+QImage readPngScaled(const QString& path, int maxSide) {
+    FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!file)
+        return {};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    QImage out;
+    std::vector<png_byte> row;
+    std::vector<quint32> sum;
+    if (png && info && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_read_info(png, info);
+        const int width = int(png_get_image_width(png, info));
+        const int height = int(png_get_image_height(png, info));
+        const int type = png_get_color_type(png, info);
+        if (png_get_interlace_type(png, info) == PNG_INTERLACE_NONE && width > 0 && height > 0) {
+            // Everything as 8-bit grey: the card is read in grey anyway.
+            png_set_strip_16(png);
+            png_set_strip_alpha(png);
+            if (type == PNG_COLOR_TYPE_PALETTE)
+                png_set_palette_to_rgb(png);
+            if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA)
+                png_set_expand_gray_1_2_4_to_8(png);
+            if (type & PNG_COLOR_MASK_COLOR)
+                png_set_rgb_to_gray_fixed(png, 1, -1, -1);
+            png_read_update_info(png, info);
+            const int factor = (std::max(width, height) + maxSide - 1) / maxSide;
+            const int w = width / factor, h = height / factor;
+            if (w > 0 && h > 0 && png_get_rowbytes(png, info) == png_size_t(width)) {
+                out = QImage(w, h, QImage::Format_Grayscale8);
+                row.resize(size_t(width));
+                sum.assign(size_t(w), 0);
+                for (int y = 0; y < h * factor; ++y) {
+                    png_read_row(png, row.data(), nullptr);
+                    for (int x = 0; x < w * factor; ++x)
+                        sum[size_t(x / factor)] += row[size_t(x)];
+                    if (y % factor == factor - 1) {
+                        uchar* line = out.scanLine(y / factor);
+                        for (int x = 0; x < w; ++x)
+                            line[x] = uchar(sum[size_t(x)] / quint32(factor * factor));
+                        std::fill(sum.begin(), sum.end(), 0);
+                    }
+                }
+            }
+        }
+    } else {
+        out = QImage();
+    }
+    png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
+    std::fclose(file);
+    return out;
 }
 
 } // namespace
@@ -344,14 +424,23 @@ QImage CardReader::loadImage(const QString& path, int maxSide, QString* error) {
         *error = QStringLiteral("这个文件不是图像，无法识别");
         return {};
     }
-    if (size.width() > maxSide || size.height() > maxSide)
+    const bool large = size.width() > maxSide || size.height() > maxSide;
+    if (large && reader.format() == "png") {
+        QImage image = readPngScaled(path, maxSide);
+        if (image.isNull())
+            *error = QStringLiteral("这个图像太大或已损坏，无法识别");
+        return image;
+    }
+    // Other formats are scaled by their reader (JPEG while it decodes); one that would need more
+    // than the allocation limit to do it is refused with a message.
+    if (large)
         reader.setScaledSize(size.scaled(maxSide, maxSide, Qt::KeepAspectRatio));
     QImage image = reader.read();
     if (image.isNull()) {
         *error = reader.error() == QImageReader::InvalidDataError ||
                          reader.error() == QImageReader::UnsupportedFormatError
                      ? QStringLiteral("这个文件不是图像，无法识别")
-                     : QStringLiteral("无法读取这个图像：%1").arg(reader.errorString());
+                     : QStringLiteral("这个图像太大或已损坏，无法识别");
         return {};
     }
     return image;
@@ -392,6 +481,12 @@ CardText CardReader::read(const QImage& input) {
     if (side != CardSide)
         grey = grey.scaled(grey.size().scaled(CardSide, CardSide, Qt::KeepAspectRatio), Qt::IgnoreAspectRatio,
                            Qt::SmoothTransformation);
+    // An image without any dark marks on it (a wall, a blank page) has no text: the recogniser
+    // would read its grain as letters.
+    if (contrast(grey) < PlainContrast) {
+        out.image = grey;
+        return finish(out);
+    }
     PixPtr pix = toPix(grey);
     grey = QImage();
 
