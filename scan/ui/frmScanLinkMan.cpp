@@ -97,8 +97,8 @@ frmScanLinkMan::frmScanLinkMan(QWidget* parent, const QImage& card, const Scan::
     column->addWidget(hint);
     column->addStretch();
     // About 400 px beside the fields keeps the whole dialog within 1280 px.
-    m_view->setFixedWidth(400);
-    m_view->setFixedHeight(m_view->heightForWidth(400));
+    // A card standing upright is shown smaller rather than making the form taller.
+    m_view->setFixedSize(400, qMin(m_view->heightForWidth(400), 420));
     panel->setFixedWidth(400);
     addBeside(panel);
     // The fields keep the room they have without the card, within a 1280 px screen.

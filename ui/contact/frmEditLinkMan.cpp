@@ -39,15 +39,16 @@ void frmEditLinkMan::showCard() {
     dialog.setWindowTitle(QStringLiteral("名片图像 - ") + fieldText(1));
     auto* view = new CardView(&dialog);
     view->setImage(image);
-    view->setMinimumSize(480, 480 * image.height() / qMax(1, image.width()));
+    view->setMinimumSize(360, 216);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
     buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("关闭"));
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(view, 1);
     layout->addWidget(buttons);
-    // Within 1280 × 720 whatever the card's shape.
-    dialog.resize(QSize(760, 500).boundedTo(dialog.sizeHint().expandedTo(QSize(520, 360))));
+    // As large as fits within 1280 × 720 whatever the card's shape; the view keeps its proportions.
+    dialog.resize(image.size().scaled(760, 480, Qt::KeepAspectRatio).expandedTo(QSize(360, 216)) +
+                  QSize(24, 70));
     Prompt::exec(dialog);
 }
 

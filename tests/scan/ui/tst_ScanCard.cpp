@@ -127,6 +127,7 @@ private Q_SLOTS:
     void formFilledFromFields_data();
     void formFilledFromFields();
     void focusMovesHighlight();
+    void uprightCardFits();
     void savedWithImageShownAndDeleted();
     void cardToFilledForm_data();
     void cardToFilledForm();
@@ -262,6 +263,19 @@ void tst_ScanCard::focusMovesHighlight() {
     QVERIFY(!form.isVisible());
 }
 
+void tst_ScanCard::uprightCardFits() {
+    QImage upright(600, 1000, QImage::Format_RGB32);
+    upright.fill(Qt::white);
+    frmScanLinkMan form(nullptr, upright,
+                        fieldsOf({found(Scan::Field::Name, QStringLiteral("王建国"), kNameBox)}), {});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY2(form.width() <= 1280 && form.height() <= 720,
+             qPrintable(QStringLiteral("%1×%2").arg(form.width()).arg(form.height())));
+    QVERIFY(form.cardView()->imageArea().height() > 200);
+    form.done(QDialog::Rejected);
+}
+
 void tst_ScanCard::savedWithImageShownAndDeleted() {
     // A noisy photo-sized image: too big for 1 MB as it is.
     QImage photo(3000, 1800, QImage::Format_RGB32);
@@ -310,11 +324,16 @@ void tst_ScanCard::savedWithImageShownAndDeleted() {
         offered = button->isVisibleTo(&d);
         button->click();
     });
-    prompt.onDialog([&](QDialog& d) { shown = gui::need<CardView>(d, QStringLiteral("picCard"))->image(); });
+    QSize viewerSize;
+    prompt.onDialog([&](QDialog& d) {
+        shown = gui::need<CardView>(d, QStringLiteral("picCard"))->image();
+        viewerSize = d.size();
+    });
     list.grid()->SetRow(gui::rowOf(*list.grid(), 1, QStringLiteral("王建国")));
     gui::click(list, QStringLiteral("cmdEditLinkMan"));
     QVERIFY(offered);
     QCOMPARE(shown.size(), back.size());
+    QVERIFY(viewerSize.width() <= 1280 && viewerSize.height() <= 720);
     prompt.onDialog([&](QDialog& d) {
         plainOffered = gui::need<QPushButton>(d, QStringLiteral("cmdCardImage"))->isVisibleTo(&d);
     });
