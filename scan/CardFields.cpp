@@ -38,6 +38,7 @@ using namespace CardWords;
 
 constexpr QChar kMask = QChar(1);
 constexpr float kSureConfidence = 60;
+constexpr float kNameConfidence = 30; // below it a "name" is mostly a logo or specks
 
 // Full-width ASCII and the ideographic space to their plain forms, dashes to '-'; one character for
 // one, so positions in the line stay valid.
@@ -289,8 +290,9 @@ struct Run {
 };
 
 Run trimmed(const Run& r) {
-    static const QString lead = QStringLiteral(" :;,.|/\\-_·•、。*~");
-    static const QString trail = QStringLiteral(" :;,|/\\-_·•、。*~");
+    // Marks the recogniser reads at a line's ends from specks and edges.
+    static const QString lead = QStringLiteral(" :;,.|/\\-_·•、。*~\"'“”‘’<>=[]{}^`»«，；!?");
+    static const QString trail = QStringLiteral(" :;,|/\\-_·•、。*~\"'“”‘’<>=[]{}^`»«，；!?");
     qsizetype a = 0;
     qsizetype b = r.s.size();
     while (a < b && lead.contains(r.s[a]))
@@ -326,22 +328,6 @@ Run compacted(const Run& r) {
     return out;
 }
 
-// An address without the marks the recogniser strays into it (1510 = 室, 创业园 ] 314).
-Run cleanAddress(const Run& r) {
-    const bool han = hasHanIn(r.s);
-    Run out;
-    for (qsizetype i = 0; i < r.s.size(); ++i) {
-        const QChar c = r.s[i];
-        const bool keep = isHan(c) || c.isLetterOrNumber() || QStringView(u"-#()").contains(c) ||
-                          (!han && QStringView(u",.'/").contains(c)) || c == u' ';
-        if (keep) {
-            out.s += c;
-            out.at += r.at[i];
-        }
-    }
-    return trimmed(compacted(out));
-}
-
 QList<Run> wordsOf(const Run& r) {
     QList<Run> out;
     qsizetype i = 0;
@@ -356,6 +342,67 @@ QList<Run> wordsOf(const Run& r) {
         out << r.mid(i, j - i);
         i = j;
     }
+    return out;
+}
+
+// `r` without the words at either end that `junk` tells, whole words only.
+template <typename Junk> Run dropEnds(const Run& r, Junk junk) {
+    const QList<Run> words = wordsOf(r);
+    qsizetype first = 0;
+    qsizetype last = words.size();
+    while (first < last && junk(words[first].s, first == 0))
+        ++first;
+    while (last > first && junk(words[last - 1].s, false))
+        --last;
+    if (first == last)
+        return {};
+    const auto index = [&](qsizetype pos) {
+        return std::lower_bound(r.at.begin(), r.at.end(), pos) - r.at.begin();
+    };
+    const qsizetype a = index(words[first].from());
+    const qsizetype b = index(words[last - 1].to() - 1) + 1;
+    return r.mid(a, b - a);
+}
+
+// A speck read as a letter, digit or mark beside the text: "a 杭州…集团", "…Ltd. 7", "一 主任".
+bool isSpeck(const QString& w, bool atStart) {
+    return (w.size() == 1 && !isHan(w[0])) || (atStart && w == u"一");
+}
+
+// Quotes inside a title or name are specks too: 国华 ”财务总监.
+Run withoutQuotes(const Run& r) {
+    Run out;
+    for (qsizetype i = 0; i < r.s.size(); ++i) {
+        if (!QStringView(u"\"'“”‘’`").contains(r.s[i])) {
+            out.s += r.s[i];
+            out.at += r.at[i];
+        }
+    }
+    return out;
+}
+
+bool hasNoHan(const QString& w, bool) {
+    return !hasHanIn(w);
+}
+
+// An address without the marks the recogniser strays into it (1510 = 室, 创业园 ] 314).
+Run cleanAddress(const Run& r) {
+    const bool han = hasHanIn(r.s);
+    Run out;
+    for (qsizetype i = 0; i < r.s.size(); ++i) {
+        const QChar c = r.s[i];
+        const bool keep = isHan(c) || c.isLetterOrNumber() || QStringView(u"-#()").contains(c) ||
+                          (!han && QStringView(u",.'/").contains(c)) || c == u' ';
+        if (keep) {
+            out.s += c;
+            out.at += r.at[i];
+        }
+    }
+    out = trimmed(compacted(out));
+    if (han) // 702室 Ae: the recogniser's reading of a mark
+        out = trimmed(dropEnds(out, [](const QString& w, bool) {
+            return !hasHanIn(w) && std::none_of(w.begin(), w.end(), [](QChar c) { return c.isDigit(); });
+        }));
     return out;
 }
 
@@ -688,7 +735,7 @@ void Card::readSegment(int line, const Segment& seg) {
 void Card::readLabelled(int line, const Segment& seg, QString& mask) {
     const unsigned k = seg.kinds;
     if (k & LEmail) {
-        for (const Found& f : CardNumbers::emails(masked(line, mask))) {
+        for (const Found& f : CardNumbers::emails(masked(line, mask), true)) {
             Piece p = piece(Kind::Email, f.value, line, f.from, f.to);
             p.unsure = f.repaired;
             p.labelled = true;
@@ -818,7 +865,7 @@ void Card::readLabelled(int line, const Segment& seg, QString& mask) {
 }
 
 void Card::readPlain(int line, QString& mask) {
-    for (const Found& f : CardNumbers::emails(masked(line, mask))) {
+    for (const Found& f : CardNumbers::emails(masked(line, mask), false)) {
         Piece p = piece(Kind::Email, f.value, line, f.from, f.to);
         p.unsure = f.repaired;
         add(p);
@@ -920,10 +967,11 @@ void Card::readText(int line, const Run& r) {
         readLatin(line, r);
 }
 
-void Card::readHan(int line, const Run& spaced) {
+void Card::readHan(int line, const Run& text) {
+    const Run spaced = trimmed(dropEnds(text, isSpeck));
     if (spaced.isEmpty())
         return;
-    const Run c = trimmed(compacted(spaced));
+    Run c = trimmed(compacted(spaced));
     if (c.isEmpty())
         return;
     if (readCompany(line, c))
@@ -933,6 +981,11 @@ void Card::readHan(int line, const Run& spaced) {
         add(piece(Kind::Address, cleanAddress(c), line));
         return;
     }
+    // A title, department or name is all Chinese: Latin or digits beside it are misread specks
+    // ("jut 主任", "朱红梅 zee").
+    c = trimmed(compacted(withoutQuotes(trimmed(dropEnds(spaced, hasNoHan)))));
+    if (c.isEmpty())
+        return;
     if (c.s.size() >= 4 && c.s.endsWith(QStringLiteral("中心")) && !containsTitle(c.s)) {
         Piece p = piece(Kind::Company, c, line);
         p.strength = 1;
@@ -1032,8 +1085,11 @@ void Card::readLatin(int line, const Run& r) {
     Piece p = piece(Kind::Other, c, line);
     p.value = c.s.simplified();
     p.latin = true;
-    if (isEnglishCompany(c.s)) {
-        p.kind = Kind::Company;
+    const Run firm = trimmed(dropEnds(c, isSpeck)); // "… Co., Ltd.  7"
+    if (!firm.isEmpty() && isEnglishCompany(firm.s)) {
+        p = piece(Kind::Company, firm, line);
+        p.value = firm.s.simplified();
+        p.latin = true;
         p.strength = 2;
     } else if (isEnglishAddress(c.s)) {
         p.kind = Kind::Address;
@@ -1233,7 +1289,7 @@ CardFields Card::fields() {
         Piece* best = nullptr;
         int bestScore = -1;
         for (Piece& p : pieces) {
-            if (p.kind != kind)
+            if (p.kind != kind || lines[p.line].confidence < kNameConfidence)
                 continue;
             const bool bySize = median > 0 && lineHeight(p.line) == tallest && tallest * 5 >= median * 6;
             const bool byTitle = besideTitle(p);
@@ -1249,8 +1305,16 @@ CardFields Card::fields() {
         }
         return best;
     };
+    // A Latin name is the name only on a card mostly in Latin letters; on a Chinese card it is the
+    // name's spelling (or a misreading) and goes to 备注.
+    qsizetype han = 0;
+    qsizetype latin = 0;
+    for (const Line& l : lines) {
+        han += std::count_if(l.text.begin(), l.text.end(), isHan);
+        latin += std::count_if(l.text.begin(), l.text.end(), isLatinLetter);
+    }
     Piece* name = chooseName(Kind::Name);
-    Piece* latinName = name ? nullptr : chooseName(Kind::LatinName);
+    Piece* latinName = name || 4 * han >= latin ? nullptr : chooseName(Kind::LatinName);
     for (Piece& p : pieces) {
         if (p.kind == Kind::Name && &p != name)
             p.kind = Kind::Other;

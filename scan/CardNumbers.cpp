@@ -307,7 +307,7 @@ QList<Found> postCodes(const QString& s, const QList<bool>& repaired) {
     return out;
 }
 
-QList<Found> emails(const QString& s) {
+QList<Found> emails(const QString& s, bool labelled) {
     static const QRegularExpression re(
         QStringLiteral(
             "(?<![A-Za-z0-9._%+\\-])([A-Za-z0-9][A-Za-z0-9._%+\\-]*(?:\\.\\s{1,3}[A-Za-z0-9][A-Za-z0-9._%+\\-"
@@ -340,11 +340,36 @@ QList<Found> emails(const QString& s) {
         while (local.endsWith(u'.'))
             local.chop(1);
         Found f;
-        f.value = local + u'@' + domain;
         f.from = m.capturedStart();
+        if (labelled) {
+            // After a label only the address stands there: "lin jiayi@…" had a dot read as a space.
+            static const QRegularExpression word(QStringLiteral("(?:^|[\\x01: ])([A-Za-z0-9_\\-]+) $"));
+            const auto w = word.match(QStringView(s).left(f.from));
+            if (w.hasMatch()) {
+                local = w.captured(1) + u'.' + local;
+                f.from = w.capturedStart(1);
+                repaired = true;
+            }
+        }
+        f.value = local + u'@' + domain;
         f.to = m.capturedEnd();
         f.repaired = repaired;
         out.append(f);
+    }
+    if (out.isEmpty() && labelled) {
+        // After a label, a domain that lost its dot: name@examplecom.
+        static const QRegularExpression dotless(QStringLiteral(
+            "(?<![A-Za-z0-9._%+\\-])([A-Za-z0-9][A-Za-z0-9._%+\\-]*)\\s*@\\s*([A-Za-z0-9\\-]{2,}?)"
+            "(com|net|org|cn)(?![A-Za-z0-9.])"));
+        const auto m = dotless.match(s);
+        if (m.hasMatch()) {
+            Found f;
+            f.value = m.captured(1) + u'@' + m.captured(2) + u'.' + m.captured(3);
+            f.from = m.capturedStart();
+            f.to = m.capturedEnd();
+            f.repaired = true;
+            out.append(f);
+        }
     }
     return out;
 }

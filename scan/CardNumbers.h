@@ -26,8 +26,10 @@ QList<Found> phones(const QString& s, const QList<bool>& repaired, bool local);
 QList<Found> postCodes(const QString& s, const QList<bool>& repaired);
 
 // E-mail addresses; a '©' or '®' for '@', spaces around '@' and dots, a comma for a dot before the
-// top-level domain and "corn" for "com" are put right (and marked repaired).
-QList<Found> emails(const QString& s);
+// top-level domain and "corn" for "com" are put right (and marked repaired). `labelled` (after 邮箱
+// or E-mail, where nothing else stands) also takes a space for a dot in the name and a domain
+// that lost its last dot.
+QList<Found> emails(const QString& s, bool labelled);
 
 // Web addresses: with www. or http(s)://, or a bare domain standing alone; `labelled` (after 网址 or
 // Web) takes any domain.

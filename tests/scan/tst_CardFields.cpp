@@ -336,6 +336,37 @@ void TestCardFields::fields_data() {
                "Company=Stanford University\nAddress=333 Campus Drive, Stanford, CA 94305\n"
                "Phone=(650) 723-1234\nEmail=ewatson@stanford.edu");
 
+    // Specks beside the text are read as letters, digits and quotes.
+    QTest::newRow("specks around the text")
+        << QStringLiteral("[40]a  杭州鼎盛建设集团  >\n"
+                          "[60]朱红梅 zee\n"
+                          "jut  主任\n"
+                          "”销售部  .  .\n"
+                          "邮箱: lin jiayi@dingsheng.com  .\n"
+                          "E-mail: chenjing@dingshengcom\n"
+                          "地址 :  四川省成都市武侯区解放大道262 号国贸大厦702 室 Ae")
+        << QStringList()
+        << QStringLiteral("Company=杭州鼎盛建设集团\nName=朱红梅\nTitle=主任\nDepartment=销售部\n"
+                          "Email=lin.jiayi@dingsheng.com\nNote=邮箱: chenjing@dingsheng.com\n"
+                          "Address=四川省成都市武侯区解放大道262号国贸大厦702室");
+
+    QTest::newRow("English firm with a speck after it")
+        << QStringLiteral("Shenzhen Hengtai  Trading  Co., Ltd.  7\n"
+                          "[50]Wei Zhang  Project Manager")
+        << QStringList()
+        << QStringLiteral(
+               "Company=Shenzhen Hengtai Trading Co., Ltd.\nName=Wei Zhang\nTitle=Project Manager");
+
+    // The Chinese name unreadable: its spelling is no name on a Chinese card.
+    QTest::newRow("Latin name on a Chinese card")
+        << QStringLiteral("[34]北京金桥电子有限公司\n"
+                          "[70]TAPERe  项目经理\n"
+                          "[26]Xiaoyan Wu\n"
+                          "地址: 北京市朝阳区建国路72 号国贸大厦 511 室")
+        << QStringList()
+        << QStringLiteral("Company=北京金桥电子有限公司\nTitle=项目经理\nNote=Xiaoyan Wu\n"
+                          "Address=北京市朝阳区建国路72号国贸大厦511室");
+
     QTest::newRow("nothing to take") << QStringLiteral("~~ ~\n"
                                                        "###")
                                      << QStringList() << QString();
