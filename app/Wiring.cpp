@@ -11,6 +11,7 @@
 #include "scan/ui/ScanCard.h"
 #include "security/ui/SecurityMenu.h"
 #include "sync/ui/SyncMenu.h"
+#include "sync/ui/SyncQuestions.h"
 #include "tray/ui/TrayMenu.h"
 #include "ui/company/CompanyMenu.h"
 #include "ui/contact/ContactMenu.h"
@@ -39,6 +40,7 @@ void WireMainMenu(mdiTobrin& window) {
     WireFileExportMenu(window);
     WireImportMenu(window);
     WireSyncMenu(window);
+    WireSyncQuestions(window); // after the runner: its questions and the status line
     WireTrayMenu(window);
 }
 
