@@ -406,7 +406,8 @@ void tst_ScanCard::badInput_data() {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("message");
     QTest::newRow("text file dropped") << QStringLiteral("text") << QStringLiteral("不是图像");
-    QTest::newRow("blank image pasted") << QStringLiteral("blank") << QStringLiteral("没有在图像中找到文字");
+    QTest::newRow("blank image dropped") << QStringLiteral("blank") << QStringLiteral("没有在图像中找到文字");
+    QTest::newRow("text pasted") << QStringLiteral("clipboard text") << QStringLiteral("剪贴板中没有图像");
 }
 
 void tst_ScanCard::badInput() {
@@ -416,19 +417,27 @@ void tst_ScanCard::badInput() {
     mdiLinkMan list;
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
-    auto* mime = new QMimeData;
-    if (input == QStringLiteral("text")) {
-        const QString path = m_files->filePath(QStringLiteral("名片.jpg"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("王建国 13912345678\n");
-        f.close();
-        mime->setUrls({QUrl::fromLocalFile(path)});
+    if (input == QStringLiteral("clipboard text")) {
+        QGuiApplication::clipboard()->setText(QStringLiteral("王建国 13912345678"));
+        list.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&list));
+        gui::focus(list.grid());
+        QTest::keyClick(list.grid(), Qt::Key_V, Qt::ControlModifier);
     } else {
-        mime->setImageData(drawCard(true));
+        auto* mime = new QMimeData;
+        if (input == QStringLiteral("text")) {
+            const QString path = m_files->filePath(QStringLiteral("名片.jpg"));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("王建国 13912345678\n");
+            f.close();
+            mime->setUrls({QUrl::fromLocalFile(path)});
+        } else {
+            mime->setImageData(drawCard(true));
+        }
+        dropOn(list, mime);
+        delete mime;
     }
-    dropOn(list, mime);
-    delete mime;
     QTRY_VERIFY_WITH_TIMEOUT(!prompt.messages().isEmpty(), 60000);
     QVERIFY2(prompt.messages().first().text.contains(message), qPrintable(prompt.messages().first().text));
     QVERIFY(!hasDialog(prompt, QStringLiteral("frmScanLinkMan")));
