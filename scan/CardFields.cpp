@@ -459,10 +459,8 @@ QString keyOf(const QString& s) {
         const char16_t u = c.unicode();
         if (u >= 0xFF01 && u <= 0xFF5E)
             c = QChar(u - 0xFEE0);
-        else if (u == 0x3000)
-            continue;
-        if (c == u' ')
-            continue;
+        else if (u == 0x3000 || u == 0x00A0 || u == u'\t' || u == u' ')
+            continue; // the spaces halfWidth() makes
         k += c.unicode() < 128 ? QChar(c.toLatin1() | ((c >= u'A' && c <= u'Z') ? 0x20 : 0)) : c;
     }
     return k;
@@ -555,7 +553,7 @@ std::optional<StoredMatch> matchStored(const QString& text, const QList<StoredNa
     for (qsizetype i = 0; i < h.size(); ++i)
         if (h[i] != u' ')
             map << i;
-    if (best->to <= best->from)
+    if (best->to <= best->from || best->to > map.size())
         return std::nullopt;
     best->from = map[best->from];
     best->to = map[best->to - 1] + 1;
