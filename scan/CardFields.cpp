@@ -1273,8 +1273,22 @@ CardFields Card::fields() {
         for (const Piece& t : pieces) {
             if (t.kind != Kind::Title)
                 continue;
-            if (t.line == n.line || ((t.line == n.line + 1 || t.line + 1 == n.line) &&
-                                     near(std::min(t.line, n.line), std::max(t.line, n.line))))
+            if (t.line == n.line)
+                return true;
+            const QRect& a = lines[t.line].box;
+            const QRect& b = lines[n.line].box;
+            if (a.isNull() || b.isNull()) {
+                if (t.line == n.line + 1 || t.line + 1 == n.line)
+                    return true;
+                continue;
+            }
+            // On the row below or above, wherever the recogniser put it in reading order; or
+            // beside it on the same row.
+            const int gap = std::max(a.top(), b.top()) - std::min(a.bottom(), b.bottom());
+            const bool columns =
+                std::max(a.left(), b.left()) <= std::min(a.right(), b.right()) ||
+                std::abs(a.center().y() - b.center().y()) * 2 < std::max(a.height(), b.height());
+            if (gap < std::max(a.height(), b.height()) && columns)
                 return true;
         }
         return false;

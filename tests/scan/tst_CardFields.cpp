@@ -76,6 +76,8 @@ private Q_SLOTS:
     void unsure_data();
     void unsure();
     void labelColumn();
+    void nameBesideTitle_data();
+    void nameBesideTitle();
     void boxes();
     void lookups();
 };
@@ -455,6 +457,30 @@ void TestCardFields::labelColumn() {
     QCOMPARE(f.value(Field::PostCode), QStringLiteral("510624"));
     QCOMPARE(f.find(Field::Fax)->box, lines[8].box);
     QVERIFY(!f.find(Field::Note));
+}
+
+// Lines of one size: the name is sure only when its title stands on the row below it, wherever
+// the recogniser put that line in reading order.
+void TestCardFields::nameBesideTitle_data() {
+    QTest::addColumn<int>("titleTop");
+    QTest::addColumn<bool>("unsure");
+    QTest::newRow("row below, read last") << 136 << false;
+    QTest::newRow("far below") << 400 << true;
+}
+
+void TestCardFields::nameBesideTitle() {
+    QFETCH(int, titleTop);
+    QFETCH(bool, unsure);
+    const QList<TextLine> lines = {
+        {QStringLiteral("恒泰贸易有限公司"), QRect(40, 20, 300, 30), 90},
+        {QStringLiteral("王秀英"), QRect(40, 96, 100, 30), 90},
+        {QStringLiteral("地址：北京市朝阳区建国路88号"), QRect(40, 300, 400, 30), 90},
+        {QStringLiteral("总经理"), QRect(40, titleTop, 100, 30), 90},
+    };
+    const CardFields f = extractFields(lines);
+    QCOMPARE(f.value(Field::Name), QStringLiteral("王秀英"));
+    QCOMPARE(f.value(Field::Title), QStringLiteral("总经理"));
+    QCOMPARE(f.find(Field::Name)->unsure, unsure);
 }
 
 // Each field points at where it was printed: its line, the part of a line that holds two, both
