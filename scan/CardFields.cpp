@@ -813,7 +813,7 @@ void Card::readLabelled(int line, const Segment& seg, QString& mask) {
         }
     }
     if (k & LQq) {
-        static const QRegularExpression qq(QStringLiteral("(?<![0-9])[1-9][0-9]{4,10}(?![0-9])"));
+        static const QRegularExpression qq(QStringLiteral("(?<![0-9])[0-9]{5,11}(?![0-9])"));
         const auto m = qq.match(maskedDigits(line, mask));
         if (m.hasMatch()) {
             Piece p = piece(Kind::Im, QStringLiteral("QQ:") + m.captured(), line, m.capturedStart(),

@@ -175,6 +175,11 @@ void TestCardFields::fields_data() {
                           "QQ：12345678  微信：huang_ming88")
         << QStringList() << QStringLiteral("Name=黄明\nIm=QQ:12345678; 微信:huang_ming88");
 
+    QTest::newRow("QQ number kept as printed")
+        << QStringLiteral("[60]黄明\n"
+                          "QQ:  035101294")
+        << QStringList() << QStringLiteral("Name=黄明\nIm=QQ:035101294");
+
     QTest::newRow("centred: department and title on one line, centre as department")
         << QStringLiteral("[34]中科材料研究院\n"
                           "[62]周海涛\n"
