@@ -383,7 +383,10 @@ void TestCardFields::fields() {
     QFETCH(QString, text);
     QFETCH(QStringList, companies);
     QFETCH(QString, fields);
-    QCOMPARE(found(extractFields(card(text), companies)), expected(fields));
+    const QString actual = found(extractFields(card(text), companies));
+    const QString want = expected(fields);
+    // Both in full and readable (QCOMPARE would escape the Chinese).
+    QVERIFY2(actual == want, qPrintable(QStringLiteral("\nfound:\n%1\nexpected:\n%2").arg(actual, want)));
 }
 
 void TestCardFields::unsure_data() {
