@@ -76,6 +76,9 @@ QString captionOf(Scan::Field f) {
 }
 
 constexpr int kColCompanyId = 18;
+// The marks' colours: a field to check, a company not yet in 企业.
+constexpr char kUnsure[] = "#fff2b3";
+constexpr char kNew[] = "#dcebff";
 constexpr int kColNote = 24;
 } // namespace
 
@@ -91,10 +94,10 @@ frmScanLinkMan::frmScanLinkMan(QWidget* parent, const QImage& card, const Scan::
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_view);
-    auto* hint = new QLabel(QStringLiteral("黄色的字段请核对：识别结果可能不准确。"), panel);
-    hint->setObjectName(QStringLiteral("lblScanHint"));
-    hint->setWordWrap(true);
-    column->addWidget(hint);
+    m_hint = new QLabel(panel);
+    m_hint->setObjectName(QStringLiteral("lblScanHint"));
+    m_hint->setWordWrap(true);
+    column->addWidget(m_hint);
     column->addStretch();
     // About 400 px beside the fields keeps the whole dialog within 1280 px.
     // A card standing upright is shown smaller rather than making the form taller.
@@ -105,6 +108,20 @@ frmScanLinkMan::frmScanLinkMan(QWidget* parent, const QImage& card, const Scan::
     const QSize natural = sizeHint();
     resize(qMin(1240, natural.width() + 160), natural.height());
     fill(fields, companies);
+    // The colours explained, for those used.
+    QStringList hints;
+    bool unsure = false, newCompany = false;
+    for (QWidget* w : findChildren<QWidget*>()) {
+        const QString mark = w->property("scanMark").toString();
+        unsure = unsure || mark == QLatin1String(kUnsure);
+        newCompany = newCompany || mark == QLatin1String(kNew);
+    }
+    if (unsure)
+        hints << QStringLiteral("黄色的字段请核对：识别结果可能不准确。");
+    if (newCompany)
+        hints << QStringLiteral("蓝色的单位还不在企业列表中。");
+    m_hint->setText(hints.join(QLatin1Char('\n')));
+    m_hint->setVisible(!hints.isEmpty());
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusMoved(now); });
 }
 
@@ -158,12 +175,12 @@ void frmScanLinkMan::fill(const Scan::CardFields& fields, const QHash<QString, q
                      QStringLiteral(
                          "企业列表中没有“%1”：保存后只记下单位名称；也可以点“...”从企业列表中选择。")
                          .arg(value),
-                     QStringLiteral("#dcebff"));
+                     QString::fromLatin1(kNew));
                 continue;
             }
         }
         if (f.unsure)
-            mark(box, unsureTip(), QStringLiteral("#fff2b3"));
+            mark(box, unsureTip(), QString::fromLatin1(kUnsure));
     }
     if (!notes.isEmpty()) {
         setFieldText(kColNote, notes.join(QLatin1Char('\n')));
@@ -172,7 +189,7 @@ void frmScanLinkMan::fill(const Scan::CardFields& fields, const QHash<QString, q
             all = all.united(r);
         m_sources.insert(control(kColNote), all);
         if (noteUnsure)
-            mark(control(kColNote), unsureTip(), QStringLiteral("#fff2b3"));
+            mark(control(kColNote), unsureTip(), QString::fromLatin1(kUnsure));
     }
 }
 

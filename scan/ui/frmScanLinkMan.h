@@ -9,6 +9,7 @@
 #include <QImage>
 
 class CardView;
+class QLabel;
 
 class frmScanLinkMan : public frmAddLinkMan {
     Q_OBJECT
@@ -38,4 +39,5 @@ private:
     QImage m_card;
     CardView* m_view;
     QHash<const QWidget*, QRect> m_sources;
+    QLabel* m_hint;
 };

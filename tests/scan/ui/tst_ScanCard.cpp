@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMimeData>
@@ -215,6 +216,13 @@ void tst_ScanCard::formFilledFromFields() {
         QVERIFY2(w->toolTip().startsWith(pair.section(QLatin1Char('='), 1)), qPrintable(w->toolTip()));
         QVERIFY2(!w->styleSheet().isEmpty(), qPrintable(box));
     }
+    // The colours used are explained beside the card, and only those.
+    auto* hint = gui::need<QLabel>(form, QStringLiteral("lblScanHint"));
+    QCOMPARE(hint->isVisibleTo(&form), !marked.isEmpty());
+    QCOMPARE(hint->text().contains(QStringLiteral("黄色")),
+             marked.join(QString()).contains(frmScanLinkMan::unsureTip()));
+    QCOMPARE(hint->text().contains(QStringLiteral("蓝色")),
+             marked.join(QString()).contains(QStringLiteral("企业列表中没有")));
     for (const char* name : {"txtName", "txtMPhone", "txtEmail", "txtCompanyName", "txtNote", "txtDuty"}) {
         QWidget* w = gui::need(form, QString::fromLatin1(name));
         if (!markedBoxes.contains(QString::fromLatin1(name)))
