@@ -1,0 +1,126 @@
+// 10 000 new vCards PUT into an empty address book of a local Radicale by the DAV client (several
+// requests in flight, keep-alive), against curl sending the same cards with the same headers over
+// one kept-alive connection (one curl process reading its list of uploads). Each run gets a new
+// address book on the same server; the first (cold) run of each beside the median of the others.
+//
+//   bench_dav_put [N] [--runs K]      (N cards, 10 000 by default; K runs of each, 3 by default)
+#include "bench/support/Result.h"
+#include "sync/DavClient.h"
+#include "tests/support/Radicale.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+QByteArray card(int i) {
+    const QByteArray n = QByteArray::number(i);
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:bench-" + n + "\r\nN:王;伟" + n + ";;;\r\nFN:王伟" + n +
+           "\r\nTEL;TYPE=CELL:138" + QByteArray::number(10000000 + i) + "\r\nEMAIL:user" + n +
+           "@example.com\r\nORG:第" + QByteArray::number(i % 500) + "贸易有限公司\r\nTITLE:经理\r\nNOTE:第" +
+           n + "位客户\r\nEND:VCARD\r\n";
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int count = 10000, runs = 3;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
+            runs = qMax(1, args[++i].toInt());
+        else
+            count = qMax(1, args[i].toInt());
+    }
+    Radicale server;
+    if (!server.skipReason().isEmpty()) {
+        std::fprintf(stderr, "bench_dav_put: %s\n", qPrintable(server.skipReason()));
+        return 2;
+    }
+    if (!server.start()) {
+        std::fprintf(stderr, "bench_dav_put: %s\n", qPrintable(server.error()));
+        return 2;
+    }
+    QTemporaryDir files;
+    QList<QByteArray> cards;
+    for (int i = 0; i < count; ++i) {
+        cards << card(i);
+        QFile f(files.filePath(QStringLiteral("%1.vcf").arg(i)));
+        if (!f.open(QIODevice::WriteOnly) || f.write(cards.last()) != cards.last().size())
+            return 2;
+    }
+
+    std::vector<double> client, curl;
+    for (int run = 0; run < runs; ++run) {
+        // The client.
+        const QString book =
+            server.makeAddressBook(QStringLiteral("client%1").arg(run), QStringLiteral("bench"));
+        QList<Sync::Upload> uploads;
+        for (int i = 0; i < count; ++i)
+            uploads.append({book + QStringLiteral("%1.vcf").arg(i), cards[i], QString()});
+        Sync::DavClient dav(server.url(), server.user(), server.password());
+        QList<Sync::Uploaded> results;
+        Sync::DavError error;
+        QElapsedTimer t;
+        t.start();
+        const bool ok = dav.put(uploads, &results, &error);
+        client.push_back(t.nsecsElapsed() / 1e6);
+        int failed = 0;
+        for (const Sync::Uploaded& r : results)
+            failed += r.error.kind != Sync::DavError::None;
+        if (!ok || failed) {
+            std::fprintf(stderr, "bench_dav_put: the client failed (%d): %s\n", failed,
+                         qPrintable(error.message));
+            return 1;
+        }
+
+        // curl: one process, one connection, the same headers.
+        const QString other =
+            server.makeAddressBook(QStringLiteral("curl%1").arg(run), QStringLiteral("bench"));
+        QByteArray config = "silent\nshow-error\nfail\nuser = \"" + server.user().toUtf8() + ":" +
+                            server.password().toUtf8() +
+                            "\"\nheader = \"Content-Type: text/vcard; charset=utf-8\"\n"
+                            "header = \"If-None-Match: *\"\n"
+                            "header = \"Expect:\"\n"; // no waiting for a 100 Continue the server never sends
+        for (int i = 0; i < count; ++i)
+            config += "upload-file = \"" + files.filePath(QStringLiteral("%1.vcf").arg(i)).toUtf8() +
+                      "\"\nurl = \"" +
+                      server.url().resolved(QUrl(other + QStringLiteral("%1.vcf").arg(i))).toEncoded() +
+                      "\"\noutput = \"/dev/null\"\n";
+        const QString configFile = files.filePath(QStringLiteral("curl-%1.conf").arg(run));
+        QFile c(configFile);
+        if (!c.open(QIODevice::WriteOnly) || c.write(config) != config.size())
+            return 2;
+        c.close();
+        QProcess p;
+        t.restart();
+        p.start(QStringLiteral("curl"), {QStringLiteral("-K"), configFile});
+        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+            std::fprintf(stderr, "bench_dav_put: curl failed: %s\n", p.readAllStandardError().constData());
+            return 2;
+        }
+        curl.push_back(t.nsecsElapsed() / 1e6);
+        std::printf("run %d: client %.0f ms, curl %.0f ms\n", run + 1, client.back(), curl.back());
+        std::fflush(stdout);
+    }
+    std::vector<double> clientRest(client.begin() + (runs > 1 ? 1 : 0), client.end());
+    std::vector<double> curlRest(curl.begin() + (runs > 1 ? 1 : 0), curl.end());
+    const double cm = median(clientRest), bm = median(curlRest);
+    std::printf("%d PUTs: client %.0f ms (%.0f/s), curl %.0f ms (%.0f/s)\n", count, cm, count / cm * 1000, bm,
+                count / bm * 1000);
+    BenchResult::timed("dav_put", "put_" + std::to_string(count), cm, bm, client[0] / curl[0], cm / bm, 1.5)
+        .print();
+    return 0;
+}
