@@ -2,6 +2,7 @@
 
 #include "app/ExportCommand.h"
 #include "app/RemindCommand.h"
+#include "app/ScanCommand.h"
 #include "app/SyncCommand.h"
 #include "core/AppSettings.h"
 #include "core/Database.h"
@@ -308,7 +309,7 @@ int runImport(const Options& o, QTextStream& out, QTextStream& err) {
 
 bool isCommand(const QStringList& arguments) {
     const QString c = arguments.value(1);
-    return c == u"import" || c == u"export" || c == u"remind" || c == u"sync";
+    return c == u"import" || c == u"export" || c == u"remind" || c == u"sync" || c == u"scan-card";
 }
 
 std::optional<QString> readPasswordFromTerminal() {
@@ -337,6 +338,9 @@ std::optional<QString> readPasswordFromTerminal() {
 
 int run(const QStringList& arguments, const QString& executableFolder, QTextStream& out, QTextStream& err,
         const PasswordReader& askPassword) {
+    // Reading a card needs no data file.
+    if (arguments.value(1) == u"scan-card")
+        return ScanCommand::run(arguments.mid(2), out, err);
     const Options o = parse(arguments);
     if (!o.error.isEmpty()) {
         err << o.error << Qt::endl;
