@@ -324,29 +324,34 @@ bool CardReader::Private::recognise(Pix* pix, QList<TextLine>* lines) {
             const QRect area =
                 part.box.adjusted(-std::min(pad, leftRoom), -pad, std::min(pad, rightRoom), pad)
                     .intersected(QRect(0, 0, width, height));
-            // Large type (a name) reads better at the size of the rest of the card.
             Box* clip = boxCreate(area.left(), area.top(), area.width(), area.height());
             PixPtr piece(pixClipRectangle(pix, clip, nullptr));
             boxDestroy(&clip);
             if (!piece)
                 continue;
-            const float shrink = usual > 0 && part.box.height() > usual * 3 / 2
-                                     ? float(usual) * 1.3f / float(part.box.height())
-                                     : 1.0f;
-            if (shrink < 1.0f)
-                piece.reset(pixScale(piece.get(), shrink, shrink));
-            if (!piece)
-                continue;
-            api.SetImage(piece.get());
-            api.SetSourceResolution(300);
-            if (api.Recognize(&monitor) != 0)
-                continue;
-            std::unique_ptr<char[]> utf8(api.GetUTF8Text());
-            const QString again = utf8 ? QString::fromUtf8(utf8.get()).trimmed() : QString();
-            const float confidence = float(api.MeanTextConf());
-            if (!again.isEmpty() && confidence > part.confidence) {
-                part.text = again;
-                part.confidence = confidence;
+            // Large type (a name) is tried at its own size and at the size of the rest of the
+            // card; the recogniser's surer reading wins. A white margin keeps the strokes off
+            // the edge.
+            QList<float> scales{1.0f};
+            if (usual > 0 && part.box.height() > usual * 3 / 2)
+                scales << float(usual) * 1.3f / float(part.box.height());
+            for (float scale : scales) {
+                PixPtr sized(scale < 1.0f ? pixScale(piece.get(), scale, scale) : pixClone(piece.get()));
+                const int margin = sized ? int(pixGetHeight(sized.get())) / 3 + 4 : 0;
+                PixPtr framed(sized ? pixAddBorder(sized.get(), margin, 255) : nullptr);
+                if (!framed)
+                    continue;
+                api.SetImage(framed.get());
+                api.SetSourceResolution(300);
+                if (api.Recognize(&monitor) != 0)
+                    continue;
+                std::unique_ptr<char[]> utf8(api.GetUTF8Text());
+                const QString again = utf8 ? QString::fromUtf8(utf8.get()).trimmed() : QString();
+                const float confidence = float(api.MeanTextConf());
+                if (!again.isEmpty() && confidence > part.confidence) {
+                    part.text = again;
+                    part.confidence = confidence;
+                }
             }
         }
     }
