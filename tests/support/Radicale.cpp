@@ -56,7 +56,9 @@ QString Radicale::storage() const {
 }
 
 QUrl Radicale::url() const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2/")
+                    .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+                    .arg(m_port));
 }
 
 bool Radicale::running() const {
@@ -91,8 +93,26 @@ bool Radicale::start() {
             return false;
         }
         const QByteArray hash = openssl.readAllStandardOutput().trimmed();
-        const QByteArray conf = "[server]\nhosts = 127.0.0.1:" + QByteArray::number(m_port) +
-                                "\n[auth]\ntype = htpasswd\nhtpasswd_filename = " + users.toUtf8() +
+        QByteArray tls;
+        if (m_tls) {
+            // A certificate no authority signed: what a client must refuse.
+            const QString cert = QDir(m_dir.path()).filePath(QStringLiteral("cert.pem"));
+            const QString key = QDir(m_dir.path()).filePath(QStringLiteral("key.pem"));
+            QProcess req;
+            req.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                       QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                       QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+            if (!req.waitForFinished(30000) || req.exitCode() != 0) {
+                m_error =
+                    QStringLiteral("openssl req failed: ") + QString::fromUtf8(req.readAllStandardError());
+                return false;
+            }
+            tls = "ssl = True\ncertificate = " + cert.toUtf8() + "\nkey = " + key.toUtf8() + "\n";
+        }
+        const QByteArray conf = "[server]\nhosts = 127.0.0.1:" + QByteArray::number(m_port) + "\n" + tls +
+                                "[auth]\ntype = htpasswd\nhtpasswd_filename = " + users.toUtf8() +
                                 "\nhtpasswd_encryption = md5\ndelay = 0.1\n"
                                 "[rights]\ntype = owner_only\n"
                                 "[storage]\nfilesystem_folder = " +

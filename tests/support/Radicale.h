@@ -24,6 +24,9 @@ public:
     Radicale(const Radicale&) = delete;
     Radicale& operator=(const Radicale&) = delete;
 
+    // Serves https with a self-signed certificate (before the first start).
+    void useTls() { m_tls = true; }
+
     // Why the server cannot run here (not installed); empty when it can.
     QString skipReason() const { return m_skip; }
     // Starts the server and waits until it answers (10 s at most); false with error() set.
@@ -32,7 +35,7 @@ public:
     bool running() const;
     QString error() const { return m_error; }
 
-    QUrl url() const; // http://127.0.0.1:<port>/
+    QUrl url() const; // http://127.0.0.1:<port>/ (https with useTls)
     QString user() const { return m_user; }
     QString password() const { return m_password; }
     QString storage() const;
@@ -56,5 +59,6 @@ private:
     QStringList m_command;
     QTemporaryDir m_dir;
     int m_port = 0;
+    bool m_tls = false;
     std::unique_ptr<QProcess> m_process;
 };

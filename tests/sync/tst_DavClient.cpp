@@ -262,6 +262,23 @@ private slots:
         QVERIFY(!changes.changed.isEmpty());
     }
 
+    // A certificate no authority signed is refused, never passed over.
+    void untrustedCertificate() {
+        Radicale tls;
+        if (!tls.skipReason().isEmpty())
+            QSKIP(qPrintable(tls.skipReason()));
+        tls.useTls();
+        QVERIFY2(tls.start(), qPrintable(tls.error()));
+        DavClient client(tls.url(), tls.user(), tls.password());
+        QList<Collection> found;
+        DavError error;
+        QVERIFY(!client.discover(&found, &error));
+        QCOMPARE(error.kind, DavError::Tls);
+        QVERIFY2(error.message.startsWith(QStringLiteral("服务器的证书无法验证（")),
+                 qPrintable(error.message));
+        QVERIFY(!error.message.contains(tls.password()));
+    }
+
     // cancel() from another thread ends a call that waits for a server that never answers.
     void cancelFromAnotherThread() {
         QTcpServer silent;
