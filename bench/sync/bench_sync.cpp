@@ -1,0 +1,124 @@
+// The first sync of N contacts (10 000 by default) into an empty address book of a local Radicale
+// (reading the rows, writing the vCards, the state rows before and after the uploads, the PUTs
+// with If-None-Match: *), against curl PUTting the very same cards with the same headers: one curl
+// process reading its list of uploads from a config file, one kept-alive connection. Each run gets
+// new address books on the same server and a sync state emptied before it; the first (cold) run
+// of each beside the median of the others.
+//
+//   bench_sync [N] [--runs K]      (N contacts, 10 000 by default; K runs of each, 2 by default)
+//
+// Radicale looks through the whole collection for every new card's UID, so both sides slow down
+// as the address book fills; the ratio is what counts.
+#include "bench/support/BenchData.h"
+#include "bench/support/Result.h"
+#include "core/Database.h"
+#include "core/SqlCipher.h"
+#include "core/modDBCommand.h"
+#include "records/ContactRecord.h"
+#include "sync/SyncEngine.h"
+#include "sync/SyncMapping.h"
+#include "tests/support/Radicale.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int count = 10000, runs = 2;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
+            runs = qMax(1, args[++i].toInt());
+        else
+            count = qMax(1, args[i].toInt());
+    }
+    Radicale server;
+    if (!server.skipReason().isEmpty()) {
+        std::fprintf(stderr, "bench_sync: %s\n", qPrintable(server.skipReason()));
+        return 2;
+    }
+    if (!server.start()) {
+        std::fprintf(stderr, "bench_sync: %s\n", qPrintable(server.error()));
+        return 2;
+    }
+    QTemporaryDir home, files;
+    if (!BenchData::makeContacts(home.path(), count, 7))
+        return 2;
+    QString error;
+    sqlite3* db = Database::shared(ConnectionString(), &error);
+    if (!db) {
+        std::fprintf(stderr, "bench_sync: %s\n", qPrintable(error));
+        return 2;
+    }
+    // The cards the sync sends, written out for curl.
+    const QVector<Records::ContactRecord> rows = Records::ContactStore().list();
+    QStringList cardFiles;
+    for (const Records::ContactRecord& r : rows) {
+        const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QByteArray card = Sync::contactCard(r, uid);
+        cardFiles << files.filePath(uid + QStringLiteral(".vcf"));
+        QFile f(cardFiles.last());
+        if (!f.open(QIODevice::WriteOnly) || f.write(card) != card.size())
+            return 2;
+    }
+
+    QVector<double> sync, curl;
+    for (int run = 0; run < runs; ++run) {
+        char* e = nullptr;
+        sqlite3_exec(db, "DELETE FROM [同步资源]; DELETE FROM [同步集合];", nullptr, nullptr, &e);
+        sqlite3_free(e);
+        const QString book =
+            server.makeAddressBook(QStringLiteral("sync%1").arg(run), QStringLiteral("bench"));
+        Sync::DavClient client(server.url(), server.user(), server.password());
+        Sync::Engine engine(client, db);
+        QElapsedTimer t;
+        t.start();
+        const Sync::Report report = engine.run(book, QString());
+        sync << t.nsecsElapsed() / 1e6;
+        if (!report.ok || report.uploaded != count) {
+            std::fprintf(stderr, "bench_sync: the sync failed: %s\n", qPrintable(report.summary()));
+            return 1;
+        }
+
+        const QString other =
+            server.makeAddressBook(QStringLiteral("curl%1").arg(run), QStringLiteral("bench"));
+        QByteArray config = "silent\nshow-error\nfail\nuser = \"" + server.user().toUtf8() + ":" +
+                            server.password().toUtf8() +
+                            "\"\nheader = \"Content-Type: text/vcard; charset=utf-8\"\n"
+                            "header = \"If-None-Match: *\"\n";
+        for (const QString& file : std::as_const(cardFiles))
+            config += "upload-file = \"" + file.toUtf8() + "\"\nurl = \"" +
+                      server.url().resolved(QUrl(other + QFileInfo(file).fileName())).toEncoded() +
+                      "\"\noutput = \"/dev/null\"\n";
+        const QString configFile = files.filePath(QStringLiteral("curl-%1.conf").arg(run));
+        QFile c(configFile);
+        if (!c.open(QIODevice::WriteOnly) || c.write(config) != config.size())
+            return 2;
+        c.close();
+        QProcess p;
+        t.restart();
+        p.start(QStringLiteral("curl"), {QStringLiteral("-K"), configFile});
+        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+            std::fprintf(stderr, "bench_sync: curl failed: %s\n", p.readAllStandardError().constData());
+            return 2;
+        }
+        curl << t.nsecsElapsed() / 1e6;
+        std::printf("run %d: first sync %.0f ms, curl %.0f ms\n", run + 1, sync.last(), curl.last());
+        std::fflush(stdout);
+    }
+    const QVector<double> syncRest = runs > 1 ? sync.mid(1) : sync;
+    const QVector<double> curlRest = runs > 1 ? curl.mid(1) : curl;
+    const double sm = BenchData::median(syncRest), cm = BenchData::median(curlRest);
+    std::printf("%d contacts: first sync %.0f ms (%.0f/s), curl %.0f ms (%.0f/s)\n", count, sm,
+                count / sm * 1000, cm, count / cm * 1000);
+    BenchResult::timed("sync", "first_sync_" + std::to_string(count), sm, cm, sync[0] / curl[0], sm / cm, 1.5)
+        .print();
+    return 0;
+}
