@@ -974,14 +974,22 @@ void Card::readHan(int line, const Run& text) {
         return;
     if (readCompany(line, c))
         return;
-    const int score = addressScore(c.s);
+    // An address keeps a number at its start (8 号楼 1201 室); its own cleaning takes the specks.
+    const Run whole = trimmed(compacted(text));
+    const int score = addressScore(whole.s);
     if (score >= 2) {
-        add(piece(Kind::Address, cleanAddress(c), line));
+        add(piece(Kind::Address, cleanAddress(whole), line));
         return;
     }
     // A title, department or name is all Chinese: Latin or digits beside it are misread specks
     // ("jut 主任", "朱红梅 zee").
     c = trimmed(compacted(withoutQuotes(trimmed(dropEnds(spaced, hasNoHan)))));
+    // A small letter or two stuck to its start is a speck as well (i国华 市场主管; IT部 stays).
+    qsizetype lead = 0;
+    while (lead < c.s.size() && lead < 3 && c.s[lead] >= u'a' && c.s[lead] <= u'z')
+        ++lead;
+    if (lead > 0 && lead <= 2 && lead < c.s.size() && isHan(c.s[lead]))
+        c = c.mid(lead);
     if (c.isEmpty())
         return;
     if (c.s.size() >= 4 && c.s.endsWith(QStringLiteral("中心")) && !containsTitle(c.s)) {

@@ -253,7 +253,7 @@ private:
 };
 
 const QString kTlds = QStringLiteral(
-    "com|cn|net|org|edu|gov|info|biz|io|co|hk|tw|me|cc|top|xyz|tech|mobi|asia|jp|uk|de|us|sg|corn");
+    "com|cn|net|org|edu|gov|info|biz|io|co|hk|tw|me|cc|top|xyz|tech|mobi|asia|jp|uk|de|us|sg|corn|en");
 
 } // namespace
 
@@ -325,6 +325,9 @@ QList<Found> emails(const QString& s, bool labelled) {
         bool repaired = m.captured(2).trimmed() != u"@" || m.captured(2).size() != 1;
         if (tld.compare(u"corn", Qt::CaseInsensitive) == 0) {
             tld = QStringLiteral("com");
+            repaired = true;
+        } else if (tld.compare(u"en", Qt::CaseInsensitive) == 0 && parts.size() >= 3) {
+            tld = QStringLiteral("cn"); // no such ending: .com.en is .com.cn misread
             repaired = true;
         }
         if (tld.size() < 2 || !std::all_of(tld.begin(), tld.end(), isLatinLetter))
@@ -404,6 +407,10 @@ QList<Found> webs(const QString& s, bool labelled) {
         value.replace(comma, QStringLiteral("."));
         if (value.endsWith(u".corn", Qt::CaseInsensitive) || value.contains(u".corn/", Qt::CaseInsensitive))
             value.replace(QStringLiteral(".corn"), QStringLiteral(".com"), Qt::CaseInsensitive);
+        if (value.endsWith(u".com.en", Qt::CaseInsensitive))
+            value = value.chopped(2) + QStringLiteral("cn");
+        else if (value.endsWith(u".en", Qt::CaseInsensitive))
+            continue; // no such ending
         // Without a prefix or a label the domain must look like one: letters before a common ending.
         if (!prefixed && !labelled && !bare.match(value).hasMatch())
             continue;
@@ -413,6 +420,23 @@ QList<Found> webs(const QString& s, bool labelled) {
         f.to = m.capturedEnd(1);
         f.repaired = value != printed;
         out.append(f);
+    }
+    if (out.isEmpty() && labelled) {
+        // After a label, an address that lost its dots: wwwexamplecom cn.
+        static const QRegularExpression dotless(
+            QStringLiteral(
+                "(?<![A-Za-z0-9])www([A-Za-z0-9\\-]{2,}?)(com|net|org)(?:\\s*(cn))?(?![A-Za-z0-9])"),
+            QRegularExpression::CaseInsensitiveOption);
+        const auto m = dotless.match(s);
+        if (m.hasMatch()) {
+            Found f;
+            f.value = QStringLiteral("www.") + m.captured(1) + u'.' + m.captured(2) +
+                      (m.captured(3).isEmpty() ? QString() : QStringLiteral(".cn"));
+            f.from = m.capturedStart();
+            f.to = m.capturedEnd();
+            f.repaired = true;
+            out.append(f);
+        }
     }
     return out;
 }

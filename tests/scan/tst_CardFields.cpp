@@ -158,10 +158,10 @@ void TestCardFields::fields_data() {
     QTest::newRow("address over two lines, postcode beside it")
         << QStringLiteral("[60]杨志强\n"
                           "地址：广东省深圳市南山区科技园南路\n"
-                          "18号创业大厦A座1001室\n"
+                          "8 号创业大厦A座1001室\n"
                           "518057")
         << QStringList()
-        << QStringLiteral("Name=杨志强\nAddress=广东省深圳市南山区科技园南路18号创业大厦A座1001室\n"
+        << QStringLiteral("Name=杨志强\nAddress=广东省深圳市南山区科技园南路8号创业大厦A座1001室\n"
                           "PostCode=518057");
 
     QTest::newRow("six digits far from an address are no postcode")
@@ -347,14 +347,17 @@ void TestCardFields::fields_data() {
     QTest::newRow("specks around the text")
         << QStringLiteral("[40]a  杭州鼎盛建设集团  >\n"
                           "[60]朱红梅 zee\n"
-                          "jut  主任\n"
+                          "In  i主任\n"
                           "”销售部  .  .\n"
                           "邮箱: lin jiayi@dingsheng.com  .\n"
                           "E-mail: chenjing@dingshengcom\n"
+                          "网址:  wwwdingshengcom cn\n"
+                          "http://www.dingsheng.com.en.\n"
                           "地址 :  四川省成都市武侯区解放大道262 号国贸大厦702 室 Ae")
         << QStringList()
         << QStringLiteral("Company=杭州鼎盛建设集团\nName=朱红梅\nTitle=主任\nDepartment=销售部\n"
                           "Email=lin.jiayi@dingsheng.com\nNote=邮箱: chenjing@dingsheng.com\n"
+                          "Web=www.dingsheng.com.cn\nNote=网址: http://www.dingsheng.com.cn\n"
                           "Address=四川省成都市武侯区解放大道262号国贸大厦702室");
 
     QTest::newRow("English firm with a speck after it")
