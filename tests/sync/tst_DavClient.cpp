@@ -4,6 +4,8 @@
 #include "sync/DavXml.h"
 #include "tests/support/Radicale.h"
 
+#include <QHash>
+#include <QMap>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -43,6 +45,50 @@ QStringList hrefsOf(const QList<Resource>& list) {
     out.sort();
     return out;
 }
+
+// A server of canned answers on this thread (the client's own event loop serves it): each
+// method gets its status and body; every request is noted.
+class CannedServer : public QObject {
+public:
+    QMap<QByteArray, QPair<int, QByteArray>> answers;
+    QList<QByteArray> requests; // "METHOD path"
+
+    CannedServer() {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = m_server.nextPendingConnection())
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort())); }
+
+private:
+    void serve(QTcpSocket* s) {
+        QByteArray& buffer = m_buffers[s];
+        buffer += s->readAll();
+        for (;;) {
+            const qsizetype end = buffer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QByteArray head = buffer.left(end);
+            qsizetype length = 0;
+            for (const QByteArray& line : head.split('\n'))
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            if (buffer.size() < end + 4 + length)
+                return;
+            buffer.remove(0, end + 4 + length);
+            const QList<QByteArray> first = head.left(head.indexOf('\r')).split(' ');
+            requests << first.value(0) + ' ' + first.value(1);
+            const auto answer = answers.value(first.value(0), {405, QByteArray()});
+            s->write("HTTP/1.1 " + QByteArray::number(answer.first) +
+                     " X\r\nContent-Type: application/xml; charset=utf-8\r\nContent-Length: " +
+                     QByteArray::number(answer.second.size()) + "\r\n\r\n" + answer.second);
+        }
+    }
+    QTcpServer m_server;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+};
 
 } // namespace
 
@@ -309,6 +355,41 @@ private slots:
         Changes changes;
         QVERIFY(!client.changes(QStringLiteral("/x/"), QString(), &changes, &error));
         QCOMPARE(error.kind, DavError::Cancelled);
+    }
+
+    // A server without the sync-collection report: the changes are a full ETag listing, without
+    // the collection itself or anything below it that is a collection.
+    void changesWithoutSyncReport() {
+        CannedServer server;
+        server.answers["REPORT"] = {501, QByteArray()};
+        server.answers["PROPFIND"] = {
+            207, "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\">"
+                 "<d:response><d:href>/book/</d:href><d:propstat><d:prop><d:resourcetype><d:collection/>"
+                 "</d:resourcetype><d:getetag>\"b\"</d:getetag></d:prop><d:status>HTTP/1.1 200 OK</d:status>"
+                 "</d:propstat></d:response>"
+                 "<d:response><d:href>http://127.0.0.1/book/a%40x.vcf</d:href><d:propstat><d:prop>"
+                 "<d:getetag>\"1\"</d:getetag></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat>"
+                 "</d:response>"
+                 "<d:response><d:href>/book/sub/</d:href><d:propstat><d:prop><d:resourcetype><d:collection/>"
+                 "</d:resourcetype></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
+                 "<d:response><d:href>/book/b.vcf</d:href><d:propstat><d:prop><d:getetag>\"2\"</d:getetag>"
+                 "</d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
+                 "</d:multistatus>"};
+        DavClient client(server.url(), QStringLiteral("u"), QStringLiteral("p"));
+        Changes changes;
+        DavError error;
+        QVERIFY2(client.changes(QStringLiteral("/book"), QStringLiteral("old-token"), &changes, &error),
+                 qPrintable(error.message));
+        QVERIFY(changes.complete);
+        QVERIFY(changes.token.isEmpty());
+        QVERIFY(changes.removed.isEmpty());
+        QCOMPARE(server.requests, QList<QByteArray>({"REPORT /book", "PROPFIND /book"}));
+        QCOMPARE(changes.changed.size(), 2);
+        // The absolute href names another port: it stays a URL; the plain one is a path.
+        QCOMPARE(changes.changed[1].href, QStringLiteral("/book/b.vcf"));
+        QCOMPARE(changes.changed[1].etag, QStringLiteral("\"2\""));
+        QCOMPARE(changes.changed[0].href, QStringLiteral("http://127.0.0.1/book/a@x.vcf"));
+        QCOMPARE(changes.changed[0].etag, QStringLiteral("\"1\""));
     }
 
     void insecureWarning_data() {
