@@ -1351,6 +1351,10 @@ CardFields Card::fields() {
                     p.kind = Kind::Other;
     }
 
+    // In reading order again (postcodes were added last), so the first of a kind is the first read.
+    std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+        return a.line != b.line ? a.line < b.line : a.from < b.from;
+    });
     CardFields out;
     QSet<QString> seen;
     QSet<Field> taken;
