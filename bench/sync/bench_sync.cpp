@@ -92,7 +92,9 @@ int main(int argc, char** argv) {
         QByteArray config = "silent\nshow-error\nfail\nuser = \"" + server.user().toUtf8() + ":" +
                             server.password().toUtf8() +
                             "\"\nheader = \"Content-Type: text/vcard; charset=utf-8\"\n"
-                            "header = \"If-None-Match: *\"\n";
+                            "header = \"If-None-Match: *\"\n"
+                            // No wait for a 100 Continue the server never sends.
+                            "header = \"Expect:\"\n";
         for (const QString& file : std::as_const(cardFiles))
             config += "upload-file = \"" + file.toUtf8() + "\"\nurl = \"" +
                       server.url().resolved(QUrl(other + QFileInfo(file).fileName())).toEncoded() +
