@@ -9,7 +9,7 @@
 #   --1m    the benches that take a row count (list, search, export, scan, import, sort) on a
 #           million rows (else 100 000)
 #   --only  just these benches: fillgrid company_search export scan cipher calendar calendar_view initials
-#           import sort keymode dav_put
+#           import sort keymode dav_put scan_card
 #
 # Timings mean little on a busy machine: the load average is printed beside the table.
 set -euo pipefail
@@ -42,6 +42,7 @@ benches=(
   "import interop/bench_import sized"
   "sort lists/bench_sort sized"
   "dav_put sync/bench_dav_put fixed"
+  "scan_card scan/bench_scan_card fixed"
 )
 chosen=()
 for b in "${benches[@]}"; do
