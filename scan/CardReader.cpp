@@ -11,6 +11,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <leptonica/allheaders.h>
+#include <omp.h>
 #include <png.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
@@ -177,7 +178,9 @@ struct CardReader::Private {
     // The orientation as the detector sees it: the clockwise turn that makes `pix` upright.
     int detectTurn(Pix* pix, float* confidence);
     // Recognises `pix`; false when cancelled.
-    bool recognise(Pix* pix, QList<TextLine>* lines);
+    // Recognises `pix`; false when cancelled. `again`: unsure and large parts are read again on
+    // their own (slower, better).
+    bool recognise(Pix* pix, QList<TextLine>* lines, bool again);
     static float meanConfidence(const QList<TextLine>& lines);
 };
 
@@ -236,7 +239,7 @@ int CardReader::Private::detectTurn(Pix* pix, float* confidence) {
     return (360 - degrees) % 360;
 }
 
-bool CardReader::Private::recognise(Pix* pix, QList<TextLine>* lines) {
+bool CardReader::Private::recognise(Pix* pix, QList<TextLine>* lines, bool again) {
     lines->clear();
     api.SetPageSegMode(pageMode);
     api.SetImage(pix);
@@ -310,6 +313,8 @@ bool CardReader::Private::recognise(Pix* pix, QList<TextLine>* lines) {
     api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
     const int width = int(pixGetWidth(pix)), height = int(pixGetHeight(pix));
     for (auto& parts : found) {
+        if (!again)
+            break;
         for (qsizetype i = 0; i < parts.size(); ++i) {
             Part& part = parts[i];
             if (part.confidence >= SureWord && part.box.height() < usual * 3 / 2)
@@ -475,6 +480,9 @@ CardText CardReader::read(const QImage& input) {
     };
     if (!ready(&out.error))
         return finish(out);
+    // The recogniser asks OpenMP for a fixed number of threads per line; on a busy machine they
+    // only wait for each other. Let the runtime give it no more than the cores that are idle.
+    omp_set_dynamic(1);
     if (input.isNull() || input.width() < 8 || input.height() < 8) {
         out.error = QStringLiteral("这个文件不是图像，无法识别");
         return finish(out);
@@ -507,28 +515,32 @@ CardText CardReader::read(const QImage& input) {
         return straight ? std::move(straight) : std::move(turned);
     };
 
+    // The detector's turn is read in full straight away when it is sure. Else the four turns are
+    // compared on a quick first reading, and the best is then read in full.
     PixPtr best = upright(turn);
     out.rotation = turn;
-    if (!d->recognise(best.get(), &out.lines))
+    const bool sure = sureness >= SureOrientation;
+    if (!d->recognise(best.get(), &out.lines, sure))
         return finish(out);
     float bestConfidence = Private::meanConfidence(out.lines);
-    if (sureness < SureOrientation && bestConfidence < GoodConfidence) {
+    if (!sure && bestConfidence < GoodConfidence) {
         for (int degrees : {0, 180, 90, 270}) {
             if (degrees == turn)
                 continue;
             PixPtr candidate = upright(degrees);
             QList<TextLine> lines;
-            if (!d->recognise(candidate.get(), &lines))
+            if (!d->recognise(candidate.get(), &lines, false))
                 return finish(out);
             const float confidence = Private::meanConfidence(lines);
             if (confidence > bestConfidence) {
                 bestConfidence = confidence;
                 best = std::move(candidate);
-                out.lines = lines;
                 out.rotation = degrees;
             }
         }
     }
+    if (!sure && !d->recognise(best.get(), &out.lines, true))
+        return finish(out);
     out.image = toImage(best.get());
     return finish(out);
 }
