@@ -178,6 +178,11 @@ void frmSync::load() {
     }
     updateWarning();
     showStatus();
+    if (m_runner && m_runner->running()) {
+        // An automatic sync is under way: it can be stopped from here.
+        cmdSyncNow->setText(stopSyncText());
+        lblStatus->setText(QStringLiteral("正在同步……"));
+    }
     // Where the user types next: the first empty field.
     QLineEdit* first = txtServer->text().isEmpty()     ? txtServer
                        : txtUser->text().isEmpty()     ? txtUser

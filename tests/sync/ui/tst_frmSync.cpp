@@ -287,6 +287,13 @@ private slots:
         gui::click(w, QStringLiteral("cmdSyncNow"));
         QVERIFY(runner.running());
         QCOMPARE(need<QPushButton>(w, QStringLiteral("cmdSyncNow"))->text(), QStringLiteral("停止同步"));
+        {
+            // Opened while a sync runs: it says so and offers to stop it.
+            frmSync second(nullptr, &runner);
+            QCOMPARE(need<QPushButton>(second, QStringLiteral("cmdSyncNow"))->text(),
+                     QStringLiteral("停止同步"));
+            QCOMPARE(gui::text(second, QStringLiteral("lblStatus")), QStringLiteral("正在同步……"));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!runner.running(), 60000);
         QVERIFY2(runner.lastReport().ok, qPrintable(runner.lastReport().summary()));
         QVERIFY(runner.lastReport().uploaded > 0);
