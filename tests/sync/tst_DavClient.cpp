@@ -392,6 +392,36 @@ private slots:
         QCOMPARE(changes.changed[0].etag, QStringLiteral("\"1\""));
     }
 
+    // Many hrefs go in portions: one multiget per 200.
+    void fetchInPortions() {
+        CannedServer server;
+        server.answers["PROPFIND"] = {
+            207, "<d:multistatus xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\"><d:response>"
+                 "<d:href>/book/</d:href><d:propstat><d:prop><d:resourcetype><d:collection/><c:addressbook/>"
+                 "</d:resourcetype></d:prop><d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
+                 "</d:multistatus>"};
+        server.answers["REPORT"] = {
+            207,
+            "<d:multistatus xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\"><d:response>"
+            "<d:href>/book/1.vcf</d:href><d:propstat><d:prop><d:getetag>\"e\"</d:getetag><c:address-data>"
+            "BEGIN:VCARD&#13;\nFN:A&#13;\nEND:VCARD&#13;\n</c:address-data></d:prop>"
+            "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
+            "<d:response><d:href>/book/gone.vcf</d:href><d:status>HTTP/1.1 404 Not Found</d:status>"
+            "</d:response></d:multistatus>"};
+        DavClient client(server.url(), QStringLiteral("u"), QStringLiteral("p"));
+        QStringList hrefs;
+        for (int i = 0; i < 450; ++i)
+            hrefs << QStringLiteral("/book/%1.vcf").arg(i);
+        QList<Fetched> fetched;
+        DavError error;
+        QVERIFY2(client.fetch(QStringLiteral("/book/"), hrefs, &fetched, &error), qPrintable(error.message));
+        QCOMPARE(server.requests,
+                 QList<QByteArray>({"PROPFIND /book/", "REPORT /book/", "REPORT /book/", "REPORT /book/"}));
+        QCOMPARE(fetched.size(), 3); // one card per answer, the gone one left out
+        QCOMPARE(fetched[0].data,
+                 QByteArray("BEGIN:VCARD\r\nFN:A\r\nEND:VCARD\r\n")); // CR LF kept, not doubled
+    }
+
     void insecureWarning_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("warns");
