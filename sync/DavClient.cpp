@@ -86,6 +86,7 @@ struct DavClient::Impl {
     QByteArray authorization;
     QString password; // only for a Digest challenge; never shown
     std::atomic<bool> cancelled{false};
+    int noProgressMs = kNoProgressMs;
     QNetworkAccessManager* nam = nullptr;
     QHash<QString, Collection::Type> types; // collection href → kind, for the multiget body
 
@@ -146,7 +147,9 @@ struct DavClient::Impl {
         QNetworkAccessManager* m = manager();
         QEventLoop loop;
         QHash<QNetworkReply*, int> running;
-        QHash<QNetworkReply*, qint64> lastProgress;
+        // The call's last sign of life: bytes moving or a reply done. Requests queued behind
+        // others on the same connections wait without failing while the server keeps answering.
+        qint64 lastProgress = 0;
         QElapsedTimer clock;
         clock.start();
         int next = 0;
@@ -156,7 +159,7 @@ struct DavClient::Impl {
         std::function<void()> startMore;
         auto finish = [&](QNetworkReply* reply) {
             const int i = running.take(reply);
-            lastProgress.remove(reply);
+            lastProgress = clock.elapsed();
             Exchange& x = exchanges[i];
             x.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             if (reply->isOpen())
@@ -203,14 +206,13 @@ struct DavClient::Impl {
                     request.setRawHeader(h.first, h.second);
                 QNetworkReply* reply = m->sendCustomRequest(request, x.method, x.body);
                 running.insert(reply, next);
-                lastProgress.insert(reply, clock.elapsed());
                 const int index = next;
                 QObject::connect(reply, &QNetworkReply::sslErrors, reply,
                                  [&exchanges, index](const QList<QSslError>& errors) {
                                      for (const QSslError& e : errors)
                                          exchanges[index].sslErrors << e.errorString();
                                  });
-                auto progressed = [&, reply]() { lastProgress[reply] = clock.elapsed(); };
+                auto progressed = [&]() { lastProgress = clock.elapsed(); };
                 QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, progressed);
                 QObject::connect(reply, &QNetworkReply::uploadProgress, &loop, progressed);
                 QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply]() { finish(reply); });
@@ -227,15 +229,12 @@ struct DavClient::Impl {
                 failure = cancelledError();
                 failed = true;
             } else {
-                for (qint64 t : std::as_const(lastProgress)) {
-                    if (clock.elapsed() - t > kNoProgressMs) {
-                        failure = {DavError::Connect, 0,
-                                   QStringLiteral("服务器 %1 超过 %2 秒没有回应")
-                                       .arg(server.host())
-                                       .arg(kNoProgressMs / 1000)};
-                        failed = true;
-                        break;
-                    }
+                if (!running.isEmpty() && clock.elapsed() - lastProgress > noProgressMs) {
+                    failure = {DavError::Connect, 0,
+                               QStringLiteral("服务器 %1 超过 %2 秒没有回应")
+                                   .arg(server.host())
+                                   .arg(qMax(1, noProgressMs / 1000))};
+                    failed = true;
                 }
             }
             if (failed) {
@@ -536,6 +535,10 @@ DavClient::~DavClient() = default;
 
 void DavClient::cancel() {
     d->cancelled = true;
+}
+
+void DavClient::setNoProgressLimit(int milliseconds) {
+    d->noProgressMs = qMax(1, milliseconds);
 }
 
 bool DavClient::discover(QList<Collection>* out, DavError* error) {

@@ -79,6 +79,8 @@ public:
 
     // Ends the call in progress (and every later one) with DavError::Cancelled.
     void cancel();
+    // A call fails when nothing moves for this long (30 s unless set).
+    void setNoProgressLimit(int milliseconds);
 
     // The principal (current-user-principal), its addressbook-home-set and calendar-home-set, and
     // the address books and calendars found under them.

@@ -308,6 +308,26 @@ private slots:
         QVERIFY(!changes.changed.isEmpty());
     }
 
+    // A server that takes the request and never answers fails the call once nothing moves.
+    void silentServer() {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        QList<QTcpSocket*> held;
+        connect(&silent, &QTcpServer::newConnection, this, [&]() {
+            while (silent.hasPendingConnections())
+                held << silent.nextPendingConnection();
+        });
+        DavClient client(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort())),
+                         QStringLiteral("u"), QStringLiteral("p"));
+        client.setNoProgressLimit(300);
+        Changes changes;
+        DavError error;
+        QVERIFY(!client.changes(QStringLiteral("/book/"), QString(), &changes, &error));
+        QCOMPARE(error.kind, DavError::Connect);
+        QCOMPARE(error.message, QStringLiteral("服务器 127.0.0.1 超过 1 秒没有回应"));
+        QVERIFY(!held.isEmpty());
+    }
+
     // A certificate no authority signed is refused, never passed over.
     void untrustedCertificate() {
         Radicale tls;
