@@ -8,6 +8,7 @@
 #include "scan/ui/CardPicture.h"
 #include "scan/ui/ScanCard.h"
 #include "scan/ui/frmScanLinkMan.h"
+#include "tests/support/CardMaker.h"
 #include "tests/support/DbRows.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/gui/FakePrompt.h"
@@ -367,8 +368,13 @@ void tst_ScanCard::cardToFilledForm_data() {
 
 void tst_ScanCard::cardToFilledForm() {
     QFETCH(QString, way);
-    const long company = db::addCompany(kCompany);
-    const QImage card = drawCard();
+    // A card of the reading tests' own set: name large on the left, as a scanner gives it.
+    CardMaker::Options options;
+    options.layout = CardMaker::Layout::Left;
+    options.seed = 3;
+    const CardMaker::Card made = CardMaker::make(options);
+    const long company = db::addCompany(made.company);
+    const QImage card = made.image;
     const QString path = m_files->filePath(QStringLiteral("名片.png"));
     QVERIFY(card.save(path));
 
@@ -402,11 +408,11 @@ void tst_ScanCard::cardToFilledForm() {
     }
     QTRY_VERIFY_WITH_TIMEOUT(opened.seen, 90000);
     QVERIFY2(!prompt.messages().size(), qPrintable(prompt.texts().join(QLatin1Char('\n'))));
-    QCOMPARE(opened.texts.value(QStringLiteral("txtName")), QStringLiteral("王建国"));
-    QCOMPARE(
-        opened.texts.value(QStringLiteral("txtMPhone")).remove(QRegularExpression(QStringLiteral("\\D"))),
-        QStringLiteral("13912345678"));
-    QCOMPARE(opened.texts.value(QStringLiteral("txtCompanyName")), kCompany);
+    QCOMPARE(opened.texts.value(QStringLiteral("txtName")), made.name);
+    const QRegularExpression notDigit(QStringLiteral("\\D"));
+    QCOMPARE(opened.texts.value(QStringLiteral("txtMPhone")).remove(notDigit),
+             QString(made.mobile).remove(notDigit));
+    QCOMPARE(opened.texts.value(QStringLiteral("txtCompanyName")), made.company);
     QCOMPARE(opened.texts.value(QStringLiteral("txtCompanyID")), QString::number(company));
 }
 
