@@ -363,6 +363,46 @@ private slots:
         }
     }
 
+    // One side deletes, the other edits: the edit wins on both sides, nothing is lost.
+    void deleteAgainstEdit_data() {
+        QTest::addColumn<bool>("deletedHere");
+        QTest::newRow("deleted here, edited there") << true;
+        QTest::newRow("edited here, deleted there") << false;
+    }
+    void deleteAgainstEdit() {
+        QFETCH(bool, deletedHere);
+        FRESH();
+        QVERIFY(sync().ok);
+        ContactRecord c = contactsHere().first();
+        const QString href = hrefOf(c.key(), book);
+        if (deletedHere) {
+            QByteArray card, etag;
+            QCOMPARE(server->get(href, &card, &etag), 200);
+            QCOMPARE(server->put(href, edited(card, "TITLE", "服务器上的职务"), nullptr, etag) / 100, 2);
+            QVERIFY(ContactStore(db).remove(c.key()).status == Records::DeleteStatus::Deleted);
+        } else {
+            QCOMPARE(server->remove(href) / 100, 2);
+            c.setDuty(QStringLiteral("本机的职务"));
+            QVERIFY(ContactStore(db).update(c).ok);
+        }
+        Answers answers;
+        const Report r = sync(&answers);
+        QVERIFY2(r.ok, qPrintable(r.summary()));
+        QVERIFY(answers.deletionsAsked.isEmpty());
+        const QString expected =
+            deletedHere ? QStringLiteral("服务器上的职务") : QStringLiteral("本机的职务");
+        int here = 0;
+        for (const ContactRecord& row : contactsHere())
+            here += row.name() == c.name() && row.duty() == expected;
+        QCOMPARE(here, 1);
+        int there = 0;
+        for (const ContactRecord& card : contactsOnServer(*server, book))
+            there += card.name() == c.name() && card.duty() == expected;
+        QCOMPARE(there, 1);
+        const Report again = sync(&answers);
+        QCOMPARE(again.uploaded + again.downloaded + again.deleted(), 0);
+    }
+
     // A row deleted here is deleted on the server; a visit too.
     void localDeleteReachesServer() {
         FRESH();
