@@ -524,8 +524,10 @@ template <class Kind> bool Engine::syncCollection(Kind&, const QString& collecti
             writes << w;
             held.remove(o.local.key());
         }
+        // The writes point into `opens`: it goes only after them.
+        const bool written = apply(writes);
         opens.clear();
-        return apply(writes);
+        return written;
     };
     if (!settleConflicts())
         return false;
