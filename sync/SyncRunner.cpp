@@ -28,8 +28,8 @@ struct Runner::Job {
 // the wait (the rows then stay as they are, for the next sync).
 class Runner::Asker : public Questions {
 public:
-    Asker(Runner* runner, Questions* questions, Job* job)
-        : m_runner(runner), m_questions(questions), m_job(job) {}
+    Asker(Runner* runner, Questions* questions, std::shared_ptr<Job> job)
+        : m_runner(runner), m_questions(questions), m_job(std::move(job)) {}
 
     Deletions confirmDeletions(const QList<Deletion>& rows) override {
         Deletions answer = Deletions::Later;
@@ -48,7 +48,8 @@ private:
     bool ask(const std::function<void()>& question) {
         auto done = std::make_shared<bool>(false);
         auto cancelled = std::make_shared<bool>(false);
-        Job* job = m_job;
+        // The question may still be queued when the sync has ended: it keeps the job alive.
+        const std::shared_ptr<Job> job = m_job;
         QMetaObject::invokeMethod(
             m_runner,
             [question, done, cancelled, job] {
@@ -73,7 +74,7 @@ private:
 
     Runner* m_runner;
     Questions* m_questions;
-    Job* m_job;
+    std::shared_ptr<Job> m_job;
 };
 
 Runner::Runner(QObject* parent) : QObject(parent) {
@@ -119,7 +120,7 @@ bool Runner::start(const Target& target) {
         }
         DavClient client(job->target.server, job->target.user, job->target.password);
         Engine engine(client, db.get());
-        Asker asker(this, questions, job.get());
+        Asker asker(this, questions, job);
         if (questions)
             engine.setQuestions(&asker);
         engine.setProgress([this, job](const QString& step, int done, int total) {
