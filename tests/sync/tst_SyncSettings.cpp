@@ -162,8 +162,11 @@ private slots:
         QVERIFY(!readPassword(s.server, s.user, &back, &error));
     }
 
-    // The desktop's store answers or says plainly why not (a test machine usually has none).
+    // Without a desktop session the store says plainly why it cannot keep a password.
     void desktopStoreAnswersPlainly() {
+        // Never the keyring of a real desktop session (it may ask the user to unlock it).
+        if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            QSKIP("a desktop session bus is there: its keyring is left alone");
         setSecrets(nullptr);
         QString password, error;
         if (readPassword(QStringLiteral("https://dav.example.com/"), QStringLiteral("nobody-tobrin-test"),
