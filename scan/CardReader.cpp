@@ -181,6 +181,9 @@ struct CardReader::Private {
     // Recognises `pix`; false when cancelled. `again`: unsure and large parts are read again on
     // their own (slower, better).
     bool recognise(Pix* pix, QList<TextLine>* lines, bool again);
+    // Lines in type much larger than the rest (a name) that the reading of the whole card left
+    // out, put in among `lines` by where they stand.
+    bool addLargeLines(Pix* pix, QList<TextLine>* lines);
     static float meanConfidence(const QList<TextLine>& lines);
 };
 
@@ -382,6 +385,59 @@ bool CardReader::Private::recognise(Pix* pix, QList<TextLine>* lines, bool again
     return !cancel.load();
 }
 
+bool CardReader::Private::addLargeLines(Pix* pix, QList<TextLine>* lines) {
+    if (lines->isEmpty())
+        return true;
+    QList<int> heights;
+    for (const TextLine& line : *lines)
+        heights.append(line.box.height());
+    std::sort(heights.begin(), heights.end());
+    const int usual = heights[heights.size() / 2];
+    // The recogniser reads type two or three times the size of the rest badly, or takes it for
+    // marks. With the sure lines of usual size painted over, the rest of the card is read at half its
+    // size, where the large type is of the usual size.
+    PixPtr rest(pixCopy(nullptr, pix));
+    if (!rest)
+        return true;
+    for (const TextLine& line : *lines) {
+        // Pieces of large type read as marks are left for the second reading.
+        if (line.box.height() > usual * 4 / 3 || line.confidence < GoodConfidence || line.text.size() < 4)
+            continue;
+        Box* box = boxCreate(line.box.left(), line.box.top(), line.box.width(), line.box.height());
+        pixSetInRect(rest.get(), box);
+        boxDestroy(&box);
+    }
+    PixPtr half(pixScale(rest.get(), 0.5f, 0.5f));
+    QList<TextLine> found;
+    if (!half || !recognise(half.get(), &found, false))
+        return !cancel.load();
+    for (TextLine line : found) {
+        line.box = QRect(line.box.topLeft() * 2, line.box.size() * 2);
+        if (line.confidence < GoodConfidence || line.text.size() < 2 || line.box.height() < usual * 4 / 3)
+            continue;
+        // It takes the place of what the full-size reading made of the same place.
+        bool surer = true;
+        QList<qsizetype> replaced;
+        for (qsizetype i = 0; i < lines->size(); ++i) {
+            const QRect& had = (*lines)[i].box;
+            const QRect both = had.intersected(line.box);
+            if (both.width() * both.height() * 2 > had.width() * had.height()) {
+                replaced << i;
+                surer = surer && (*lines)[i].confidence <= line.confidence + 10;
+            }
+        }
+        if (!surer)
+            continue;
+        for (qsizetype k = replaced.size() - 1; k >= 0; --k)
+            lines->removeAt(replaced[k]);
+        qsizetype at = 0;
+        while (at < lines->size() && (*lines)[at].box.center().y() < line.box.center().y())
+            ++at;
+        lines->insert(at, line);
+    }
+    return true;
+}
+
 float CardReader::Private::meanConfidence(const QList<TextLine>& lines) {
     // Weighted by length, so that a stray mark read as one sure letter does not win.
     double sum = 0, weight = 0;
@@ -540,6 +596,8 @@ CardText CardReader::read(const QImage& input) {
         }
     }
     if (!sure && !d->recognise(best.get(), &out.lines, true))
+        return finish(out);
+    if (!d->addLargeLines(best.get(), &out.lines))
         return finish(out);
     out.image = toImage(best.get());
     return finish(out);
