@@ -267,6 +267,26 @@ const Table& table() {
 
 } // namespace
 
+QStringList PinyinSyllables(const QString& text) {
+    QStringList out;
+    icu::Transliterator* t = transliterator();
+    for (char32_t cp : text.toUcs4()) {
+        if (!t || cp < 0x3400 || !u_isalpha(static_cast<UChar32>(cp)))
+            continue;
+        icu::UnicodeString s(static_cast<UChar32>(cp));
+        t->transliterate(s);
+        QString syllable;
+        for (int i = 0; i < s.length(); ++i) {
+            const QChar c(static_cast<char16_t>(s.charAt(i)));
+            if (c.unicode() < 128 && c.isLetter())
+                syllable += c.toLower();
+        }
+        if (!syllable.isEmpty())
+            out << syllable;
+    }
+    return out;
+}
+
 QString PinyinInitials(const QString& text) {
     QString out;
     table().read(text, out);

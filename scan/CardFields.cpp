@@ -1,5 +1,6 @@
 // The field rules: which recognised line (or which part of one) is the name, the company, a
 // number … Labels say most; the rest is told by the words a line ends in, its size and place.
+#include "core/Pinyin.h"
 #include "scan/CardNumbers.h"
 #include "scan/CardText.h"
 #include "scan/CardWords.h"
@@ -1393,6 +1394,103 @@ CardFields Card::fields() {
 
 } // namespace
 
+namespace {
+
+int editDistance(QStringView a, QStringView b) {
+    QList<int> row(b.size() + 1);
+    for (qsizetype j = 0; j <= b.size(); ++j)
+        row[j] = int(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const int above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The ways a mail name is made from a person's name: xu.guohua, guohua.xu, guohuax, xugh …
+QStringList mailNamesOf(const QString& name) {
+    const QStringList syllables = PinyinSyllables(name);
+    QStringList out;
+    if (syllables.size() < 2 || syllables.size() > 4)
+        return out;
+    // A compound surname (欧阳) takes two syllables; either split is tried.
+    for (qsizetype split = 1; split <= std::min<qsizetype>(2, syllables.size() - 1); ++split) {
+        const QString s = syllables.mid(0, split).join(QString());
+        const QString g = syllables.mid(split).join(QString());
+        QString gi;
+        for (const QString& y : syllables.mid(split))
+            gi += y.front();
+        for (const QString& sep : {QString(), QStringLiteral("."), QStringLiteral("_")})
+            out << s + sep + g << g + sep + s;
+        out << g + s.front() << s + gi << gi + s << s.front() + g;
+    }
+    return out;
+}
+
+// A mail address checked against the card's other fields: a domain a letter or two away from the
+// web address's is that domain, a mail name a letter or two away from the person's name spelt out
+// is that spelling. Either repair leaves the field marked to check.
+void crossCheck(CardFields& card) {
+    FoundField* mail = nullptr;
+    for (FoundField& f : card.fields)
+        if (f.field == Field::Email && !mail)
+            mail = &f;
+    if (!mail)
+        return;
+    const qsizetype at = mail->value.indexOf(u'@');
+    if (at <= 0)
+        return;
+    QString local = mail->value.left(at);
+    QString domain = mail->value.mid(at + 1);
+    bool repaired = false;
+    if (const FoundField* web = card.find(Field::Web)) {
+        static const QRegularExpression scheme(QStringLiteral("^(https?://)?(www\\.)?"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        QString host = web->value.toLower().remove(scheme);
+        host = host.left(host.indexOf(u'/') < 0 ? host.size() : host.indexOf(u'/'));
+        if (host.size() >= 6 && host != domain && editDistance(host, domain) <= 2) {
+            domain = host;
+            repaired = true;
+        }
+    }
+    // Only a name that starts with a common surname: one read with a logo's character before it
+    // would spoil a mail name read right.
+    if (const FoundField* name = card.find(Field::Name); name && CardWords::startsWithSurname(name->value)) {
+        const QStringList names = mailNamesOf(name->value);
+        if (!names.isEmpty() && !names.contains(local)) {
+            const int allowed = local.size() >= 8 ? 2 : 1;
+            QString best;
+            int bestDistance = allowed + 1;
+            bool alone = true;
+            for (const QString& n : names) {
+                const int d = editDistance(n, local);
+                if (d < bestDistance) {
+                    best = n;
+                    bestDistance = d;
+                    alone = true;
+                } else if (d == bestDistance && n != best) {
+                    alone = false;
+                }
+            }
+            if (bestDistance <= allowed && alone) {
+                local = best;
+                repaired = true;
+            }
+        }
+    }
+    if (repaired) {
+        mail->value = local + u'@' + domain;
+        mail->unsure = true;
+    }
+}
+
+} // namespace
+
 CardFields extractFields(const QList<TextLine>& lines, const QStringList& companies) {
     Card card;
     for (const TextLine& l : lines) {
@@ -1414,7 +1512,9 @@ CardFields extractFields(const QList<TextLine>& lines, const QStringList& compan
     card.pairLabels();
     for (int i = 0; i < card.lines.size(); ++i)
         card.readLine(i);
-    return card.fields();
+    CardFields out = card.fields();
+    crossCheck(out);
+    return out;
 }
 
 } // namespace Scan

@@ -315,6 +315,19 @@ void TestCardFields::fields_data() {
                "Company=Wuhan Jinqiao Electronics Co., Ltd.\nName=Haitao Zhou\nTitle=Project Manager\n"
                "Note=Wenbo Ma");
 
+    // The mail address checked against the web address and the name spelt out; a name that does
+    // not start with a surname (a logo's character read with it) changes nothing.
+    QTest::newRow("mail domain from the web address, mail name from the name")
+        << QStringLiteral("[60]徐国华\n"
+                          "邮箱：xu.guoliua@jingiao.com.cn\n"
+                          "网址：www.jinqiao.com.cn")
+        << QStringList()
+        << QStringLiteral("Name=徐国华\nEmail=xu.guohua@jinqiao.com.cn\nWeb=www.jinqiao.com.cn");
+    QTest::newRow("mail name kept beside a doubtful name")
+        << QStringLiteral("[60]宏高子轩\n"
+                          "邮箱：zixuang@hongda.com.cn")
+        << QStringList() << QStringLiteral("Name=宏高子轩\nEmail=zixuang@hongda.com.cn");
+
     QTest::newRow("bank branch, department, unlabelled lines")
         << QStringLiteral("[30]中国工商银行股份有限公司上海市分行\n"
                           "[30]个人金融部\n"
