@@ -5,6 +5,7 @@
 //
 //   bench_dav_put [N] [--runs K]      (N cards, 10 000 by default; K runs of each, 3 by default)
 #include "bench/support/Result.h"
+#include "bench/sync/CurlUpload.h"
 #include "sync/DavClient.h"
 #include "tests/support/Radicale.h"
 
@@ -55,9 +56,11 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir files;
     QList<QByteArray> cards;
+    QStringList cardFiles;
     for (int i = 0; i < count; ++i) {
         cards << card(i);
-        QFile f(files.filePath(QStringLiteral("%1.vcf").arg(i)));
+        cardFiles << files.filePath(QStringLiteral("%1.vcf").arg(i));
+        QFile f(cardFiles.last());
         if (!f.open(QIODevice::WriteOnly) || f.write(cards.last()) != cards.last().size())
             return 2;
     }
@@ -89,29 +92,14 @@ int main(int argc, char** argv) {
         // curl: one process, one connection, the same headers.
         const QString other =
             server.makeAddressBook(QStringLiteral("curl%1").arg(run), QStringLiteral("bench"));
-        QByteArray config = "silent\nshow-error\nfail\nuser = \"" + server.user().toUtf8() + ":" +
-                            server.password().toUtf8() +
-                            "\"\nheader = \"Content-Type: text/vcard; charset=utf-8\"\n"
-                            "header = \"If-None-Match: *\"\n"
-                            "header = \"Expect:\"\n"; // no waiting for a 100 Continue the server never sends
-        for (int i = 0; i < count; ++i)
-            config += "upload-file = \"" + files.filePath(QStringLiteral("%1.vcf").arg(i)).toUtf8() +
-                      "\"\nurl = \"" +
-                      server.url().resolved(QUrl(other + QStringLiteral("%1.vcf").arg(i))).toEncoded() +
-                      "\"\noutput = \"/dev/null\"\n";
-        const QString configFile = files.filePath(QStringLiteral("curl-%1.conf").arg(run));
-        QFile c(configFile);
-        if (!c.open(QIODevice::WriteOnly) || c.write(config) != config.size())
-            return 2;
-        c.close();
-        QProcess p;
-        t.restart();
-        p.start(QStringLiteral("curl"), {QStringLiteral("-K"), configFile});
-        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-            std::fprintf(stderr, "bench_dav_put: curl failed: %s\n", p.readAllStandardError().constData());
+        QByteArray curlError;
+        const double curlMs = curlUpload(server, other, cardFiles,
+                                         files.filePath(QStringLiteral("curl-%1.conf").arg(run)), &curlError);
+        if (curlMs < 0) {
+            std::fprintf(stderr, "bench_dav_put: %s\n", curlError.constData());
             return 2;
         }
-        curl.push_back(t.nsecsElapsed() / 1e6);
+        curl.push_back(curlMs);
         std::printf("run %d: client %.0f ms, curl %.0f ms\n", run + 1, client.back(), curl.back());
         std::fflush(stdout);
     }

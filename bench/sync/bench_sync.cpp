@@ -11,6 +11,7 @@
 // as the address book fills; the ratio is what counts.
 #include "bench/support/BenchData.h"
 #include "bench/support/Result.h"
+#include "bench/sync/CurlUpload.h"
 #include "core/Database.h"
 #include "core/SqlCipher.h"
 #include "core/modDBCommand.h"
@@ -89,29 +90,14 @@ int main(int argc, char** argv) {
 
         const QString other =
             server.makeAddressBook(QStringLiteral("curl%1").arg(run), QStringLiteral("bench"));
-        QByteArray config = "silent\nshow-error\nfail\nuser = \"" + server.user().toUtf8() + ":" +
-                            server.password().toUtf8() +
-                            "\"\nheader = \"Content-Type: text/vcard; charset=utf-8\"\n"
-                            "header = \"If-None-Match: *\"\n"
-                            // No wait for a 100 Continue the server never sends.
-                            "header = \"Expect:\"\n";
-        for (const QString& file : std::as_const(cardFiles))
-            config += "upload-file = \"" + file.toUtf8() + "\"\nurl = \"" +
-                      server.url().resolved(QUrl(other + QFileInfo(file).fileName())).toEncoded() +
-                      "\"\noutput = \"/dev/null\"\n";
-        const QString configFile = files.filePath(QStringLiteral("curl-%1.conf").arg(run));
-        QFile c(configFile);
-        if (!c.open(QIODevice::WriteOnly) || c.write(config) != config.size())
-            return 2;
-        c.close();
-        QProcess p;
-        t.restart();
-        p.start(QStringLiteral("curl"), {QStringLiteral("-K"), configFile});
-        if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-            std::fprintf(stderr, "bench_sync: curl failed: %s\n", p.readAllStandardError().constData());
+        QByteArray curlError;
+        const double curlMs = curlUpload(server, other, cardFiles,
+                                         files.filePath(QStringLiteral("curl-%1.conf").arg(run)), &curlError);
+        if (curlMs < 0) {
+            std::fprintf(stderr, "bench_sync: %s\n", curlError.constData());
             return 2;
         }
-        curl << t.nsecsElapsed() / 1e6;
+        curl << curlMs;
         std::printf("run %d: first sync %.0f ms, curl %.0f ms\n", run + 1, sync.last(), curl.last());
         std::fflush(stdout);
     }
