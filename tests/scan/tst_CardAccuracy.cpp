@@ -132,13 +132,6 @@ private slots:
     }
 };
 
-int main(int argc, char** argv) {
-    // Cards are drawn with fonts, which need a GUI application; no window is shown.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    tst_CardAccuracy test;
-    return QTest::qExec(&test, argc, argv);
-}
+CARD_TEST_MAIN(tst_CardAccuracy)
 
 #include "tst_CardAccuracy.moc"

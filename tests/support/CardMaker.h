@@ -43,3 +43,14 @@ Card make(const Options& options);
 QList<Options> standardSet();
 
 } // namespace CardMaker
+
+// main() of a test that draws cards: they need fonts, so a GUI application (offscreen unless the
+// caller chose a platform); no window is shown.
+#define CARD_TEST_MAIN(TestClass)                                                                            \
+    int main(int argc, char** argv) {                                                                        \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                                  \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                                                         \
+        QGuiApplication app(argc, argv);                                                                     \
+        TestClass test;                                                                                      \
+        return QTest::qExec(&test, argc, argv);                                                              \
+    }
