@@ -394,6 +394,28 @@ template <class Kind> bool Engine::syncCollection(Kind&, const QString& collecti
     QHash<QString, QString> etagOf;
     for (const Resource& r : changes.changed)
         etagOf.insert(r.href, r.etag);
+    // Rows here never synced to this collection, by title: a first sync may find the same row on
+    // the server (both sides filled from one file, or a second computer joining), which is linked
+    // to it rather than copied both ways.
+    QHash<QString, QList<qint64>> unlinked;
+    bool unlinkedRead = false;
+    const auto sameUnlinked = [&](const R& server) -> const R* {
+        if (!unlinkedRead) {
+            for (const R& r : std::as_const(local))
+                if (!byLocal.contains(r.key()))
+                    unlinked[Kind::title(r)] << r.key();
+            unlinkedRead = true;
+        }
+        QList<qint64>& keys = unlinked[Kind::title(server)];
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const R& here = local[keys[i]];
+            if (Kind::form(overlay<Kind>(here, server)) == Kind::form(here)) {
+                keys.removeAt(i);
+                return &here;
+            }
+        }
+        return nullptr;
+    };
     const auto takeFetched = [&](const QList<Fetched>& fetched, const QSet<QString>& forced) -> bool {
         QList<Write> writes;
         int done = 0;
@@ -407,6 +429,19 @@ template <class Kind> bool Engine::syncCollection(Kind&, const QString& collecti
             }
             const auto st = byHref.constFind(f.href);
             const bool known = st != byHref.constEnd() && local.contains(st->local());
+            if (!known && st == byHref.constEnd()) {
+                if (const R* same = sameUnlinked(server)) {
+                    Write w{Write::StateOnly, *same, nullptr, ResourceRecord()};
+                    w.state.setCollection(collection);
+                    w.state.setHref(f.href);
+                    w.state.setUid(uid.isEmpty() ? w.state.uid() : Text(uid));
+                    w.state.setEtag(f.etag);
+                    w.state.setLocalKey(QString::number(same->key()));
+                    w.state.setDigest(digestOf(Kind::form(*same)));
+                    writes << w;
+                    continue;
+                }
+            }
             if (!known) {
                 // New on the server, or deleted here while it changed there: its version comes
                 // (back) here rather than a change being lost.

@@ -206,6 +206,35 @@ private slots:
         QCOMPARE(again.downloaded, 0);
     }
 
+    // A second database holding the same rows joins the collection: each row is linked to its
+    // card or event, none copied either way; a row only here still goes up.
+    void sameRowsLinkedOnFirstSync() {
+        FRESH();
+        QVERIFY(sync().ok);
+        const int cards = int(contactsOnServer(*server, book).size());
+        const int events = int(onServer(*server, calendar).size());
+        QTemporaryDir otherFolder;
+        QString e;
+        QVERIFY2(TempHome::initDb(otherFolder.path(), true, &e), qPrintable(e));
+        SqlCipher::DbHandle other = SqlCipher::open(otherFolder.path() + QStringLiteral("/Tobrin.dat"),
+                                                    DatabaseKey::fixedKey(), false, &e);
+        QVERIFY2(other, qPrintable(e));
+        const auto before = contactsHere(other.get());
+        ContactRecord extra;
+        extra.setName(QStringLiteral("只在这里"));
+        QVERIFY(ContactStore(other.get()).insert(extra).ok);
+
+        const Report r = sync(nullptr, other.get());
+        QVERIFY2(r.ok, qPrintable(r.summary()));
+        QCOMPARE(r.downloaded, 0);
+        QCOMPARE(r.uploaded, 1);
+        QCOMPARE(contactsHere(other.get()).size(), before.size() + 1);
+        QCOMPARE(int(contactsOnServer(*server, book).size()), cards + 1);
+        QCOMPARE(int(onServer(*server, calendar).size()), events);
+        const Report again = sync(nullptr, other.get());
+        QCOMPARE(again.uploaded + again.downloaded, 0);
+    }
+
     // Cards made by another program come down; the company is found by its name, or made.
     void serverCardComesDown() {
         FRESH();
