@@ -1,5 +1,5 @@
 #pragma once
-// The baseline of the sync benches: curl PUTting files into a collection of the test server, one
+// What the sync benches share. The baseline: curl PUTting files into a collection of the test server, one
 // process reading its list of uploads, one kept-alive connection, the headers the client sends.
 #include "tests/support/Radicale.h"
 
@@ -8,6 +8,28 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
+
+#include <cstdio>
+
+// `N` and `--runs K` of a sync bench's command line, over the defaults given.
+inline void readBenchArguments(const QStringList& args, int* count, int* runs) {
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
+            *runs = qMax(1, args[++i].toInt());
+        else
+            *count = qMax(1, args[i].toInt());
+    }
+}
+
+// Starts the bench's server; false, with the reason on stderr, when it cannot.
+inline bool startBenchServer(Radicale& server, const char* bench) {
+    const QString problem = !server.skipReason().isEmpty() ? server.skipReason()
+                            : !server.start()              ? server.error()
+                                                           : QString();
+    if (!problem.isEmpty())
+        std::fprintf(stderr, "%s: %s\n", bench, qPrintable(problem));
+    return problem.isEmpty();
+}
 
 // Milliseconds for every upload, each file to <collection><its name>; -1 with `error` set when curl
 // or its list failed. The list is written to `configFile` first (not timed).

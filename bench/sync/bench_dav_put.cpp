@@ -4,6 +4,7 @@
 // address book on the same server; the first (cold) run of each beside the median of the others.
 //
 //   bench_dav_put [N] [--runs K]      (N cards, 10 000 by default; K runs of each, 3 by default)
+#include "bench/support/BenchData.h"
 #include "bench/support/Result.h"
 #include "bench/sync/CurlUpload.h"
 #include "sync/DavClient.h"
@@ -12,10 +13,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -28,32 +27,15 @@ QByteArray card(int i) {
            n + "位客户\r\nEND:VCARD\r\n";
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int count = 10000, runs = 3;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
-            runs = qMax(1, args[++i].toInt());
-        else
-            count = qMax(1, args[i].toInt());
-    }
+    readBenchArguments(app.arguments(), &count, &runs);
     Radicale server;
-    if (!server.skipReason().isEmpty()) {
-        std::fprintf(stderr, "bench_dav_put: %s\n", qPrintable(server.skipReason()));
+    if (!startBenchServer(server, "bench_dav_put"))
         return 2;
-    }
-    if (!server.start()) {
-        std::fprintf(stderr, "bench_dav_put: %s\n", qPrintable(server.error()));
-        return 2;
-    }
     QTemporaryDir files;
     QList<QByteArray> cards;
     QStringList cardFiles;
@@ -65,7 +47,7 @@ int main(int argc, char** argv) {
             return 2;
     }
 
-    std::vector<double> client, curl;
+    QVector<double> client, curl;
     for (int run = 0; run < runs; ++run) {
         // The client.
         const QString book =
@@ -79,7 +61,7 @@ int main(int argc, char** argv) {
         QElapsedTimer t;
         t.start();
         const bool ok = dav.put(uploads, &results, &error);
-        client.push_back(t.nsecsElapsed() / 1e6);
+        client.append(t.nsecsElapsed() / 1e6);
         int failed = 0;
         for (const Sync::Uploaded& r : results)
             failed += r.error.kind != Sync::DavError::None;
@@ -99,13 +81,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bench_dav_put: %s\n", curlError.constData());
             return 2;
         }
-        curl.push_back(curlMs);
+        curl.append(curlMs);
         std::printf("run %d: client %.0f ms, curl %.0f ms\n", run + 1, client.back(), curl.back());
         std::fflush(stdout);
     }
-    std::vector<double> clientRest(client.begin() + (runs > 1 ? 1 : 0), client.end());
-    std::vector<double> curlRest(curl.begin() + (runs > 1 ? 1 : 0), curl.end());
-    const double cm = median(clientRest), bm = median(curlRest);
+    const double cm = BenchData::median(runs > 1 ? client.mid(1) : client);
+    const double bm = BenchData::median(runs > 1 ? curl.mid(1) : curl);
     std::printf("%d PUTs: client %.0f ms (%.0f/s), curl %.0f ms (%.0f/s)\n", count, cm, count / cm * 1000, bm,
                 count / bm * 1000);
     BenchResult::timed("dav_put", "put_" + std::to_string(count), cm, bm, client[0] / curl[0], cm / bm, 1.5)

@@ -23,8 +23,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -33,22 +31,10 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int count = 10000, runs = 2;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
-            runs = qMax(1, args[++i].toInt());
-        else
-            count = qMax(1, args[i].toInt());
-    }
+    readBenchArguments(app.arguments(), &count, &runs);
     Radicale server;
-    if (!server.skipReason().isEmpty()) {
-        std::fprintf(stderr, "bench_sync: %s\n", qPrintable(server.skipReason()));
+    if (!startBenchServer(server, "bench_sync"))
         return 2;
-    }
-    if (!server.start()) {
-        std::fprintf(stderr, "bench_sync: %s\n", qPrintable(server.error()));
-        return 2;
-    }
     QTemporaryDir home, files;
     if (!BenchData::makeContacts(home.path(), count, 7))
         return 2;
