@@ -90,6 +90,20 @@ private:
     QHash<QTcpSocket*, QByteArray> m_buffers;
 };
 
+// A server on a local port that takes every connection and never answers.
+struct SilentServer {
+    QTcpServer server;
+    QList<QTcpSocket*> held;
+    bool listen() {
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this]() {
+            while (server.hasPendingConnections())
+                held << server.nextPendingConnection();
+        });
+        return server.listen(QHostAddress::LocalHost, 0);
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort())); }
+};
+
 } // namespace
 
 class tst_DavClient : public QObject {
@@ -310,22 +324,16 @@ private slots:
 
     // A server that takes the request and never answers fails the call once nothing moves.
     void silentServer() {
-        QTcpServer silent;
-        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
-        QList<QTcpSocket*> held;
-        connect(&silent, &QTcpServer::newConnection, this, [&]() {
-            while (silent.hasPendingConnections())
-                held << silent.nextPendingConnection();
-        });
-        DavClient client(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort())),
-                         QStringLiteral("u"), QStringLiteral("p"));
+        SilentServer silent;
+        QVERIFY(silent.listen());
+        DavClient client(silent.url(), QStringLiteral("u"), QStringLiteral("p"));
         client.setNoProgressLimit(300);
         Changes changes;
         DavError error;
         QVERIFY(!client.changes(QStringLiteral("/book/"), QString(), &changes, &error));
         QCOMPARE(error.kind, DavError::Connect);
         QCOMPARE(error.message, QStringLiteral("服务器 127.0.0.1 超过 1 秒没有回应"));
-        QVERIFY(!held.isEmpty());
+        QVERIFY(!silent.held.isEmpty());
     }
 
     // A certificate no authority signed is refused, never passed over.
@@ -347,15 +355,9 @@ private slots:
 
     // cancel() from another thread ends a call that waits for a server that never answers.
     void cancelFromAnotherThread() {
-        QTcpServer silent;
-        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
-        QList<QTcpSocket*> held;
-        connect(&silent, &QTcpServer::newConnection, this, [&]() {
-            while (silent.hasPendingConnections())
-                held << silent.nextPendingConnection();
-        });
-        DavClient client(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort())),
-                         QStringLiteral("u"), QStringLiteral("p"));
+        SilentServer silent;
+        QVERIFY(silent.listen());
+        DavClient client(silent.url(), QStringLiteral("u"), QStringLiteral("p"));
         DavError error;
         std::atomic<bool> done{false};
         bool ok = true;
@@ -364,7 +366,7 @@ private slots:
             ok = client.discover(&found, &error);
             done = true;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(!held.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!silent.held.isEmpty(), 10000);
         QVERIFY(!done);
         client.cancel();
         QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
