@@ -1,5 +1,7 @@
 #include "scan/CardReader.h"
 
+#include "scan/CardWords.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -92,6 +94,125 @@ int contrast(const QImage& grey) {
     return high - low;
 }
 
+// A piece of a recognised line: its words up to a wide gap (a name with its title beside it).
+struct Part {
+    QString text;
+    QRect box;
+    float confidence = 0;
+    int em = 0;
+};
+
+// Where part `i` of a line is read again on its own: a margin around it, but not into the parts
+// beside it.
+QRect pieceArea(const QList<Part>& parts, qsizetype i, const QSize& page) {
+    const QRect& box = parts[i].box;
+    const int pad = box.height() / 4;
+    const int leftRoom = i > 0 ? (box.left() - parts[i - 1].box.right()) / 2 : pad;
+    const int rightRoom = i + 1 < parts.size() ? (parts[i + 1].box.left() - box.right()) / 2 : pad;
+    return box.adjusted(-std::min(pad, leftRoom), -pad, std::min(pad, rightRoom), pad)
+        .intersected(QRect(QPoint(), page));
+}
+
+// The runs of type of different sizes in `area` of the page (a name with its title in smaller type
+// beside it), each with the box of its ink; one box when the type is all of one size. The
+// recogniser reads a line at the height of its largest type, and the smaller beside it as marks.
+QList<QRect> splitBySize(Pix* pix, const QRect& area) {
+    const int w = area.width(), h = area.height();
+    if (w < 8 || h < 8)
+        return {area};
+    const l_uint32* data = pixGetData(pix);
+    const int wpl = pixGetWpl(pix);
+    const auto grey = [&](int x, int y) {
+        return int(GET_DATA_BYTE(data + (area.top() + y) * wpl, area.left() + x));
+    };
+    int darkest = 255, lightest = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            darkest = std::min(darkest, grey(x, y));
+            lightest = std::max(lightest, grey(x, y));
+        }
+    if (lightest - darkest < PlainContrast)
+        return {area};
+    const int ink = (darkest + lightest) / 2;
+    // Columns with ink, gathered into runs; a gap of a quarter of the height or more parts them
+    // (characters of one word stand closer).
+    struct Run {
+        int left, right, top, bottom;
+    };
+    QList<Run> runs;
+    int gap = h;
+    for (int x = 0; x < w; ++x) {
+        int top = h, bottom = -1;
+        for (int y = 0; y < h; ++y)
+            if (grey(x, y) < ink) {
+                top = std::min(top, y);
+                bottom = y;
+            }
+        if (bottom < 0) {
+            ++gap;
+            continue;
+        }
+        if (runs.isEmpty() || gap >= h / 4)
+            runs.append({x, x, top, bottom});
+        Run& r = runs.last();
+        r.right = x;
+        r.top = std::min(r.top, top);
+        r.bottom = std::max(r.bottom, bottom);
+        gap = 0;
+    }
+    // Neighbouring runs of about the same height of ink are one piece; a mark much narrower than
+    // it is high (a colon, a bar) goes with the piece before it.
+    QList<Run> pieces;
+    for (const Run& r : runs) {
+        const int height = r.bottom - r.top + 1;
+        if (!pieces.isEmpty()) {
+            Run& p = pieces.last();
+            const int had = p.bottom - p.top + 1;
+            const bool mark = (r.right - r.left + 1) * 2 < height;
+            if (mark || (height * 10 >= had * 7 && had * 10 >= height * 7)) {
+                p.right = r.right;
+                p.top = std::min(p.top, r.top);
+                p.bottom = std::max(p.bottom, r.bottom);
+                continue;
+            }
+        }
+        pieces.append(r);
+    }
+    QList<QRect> out;
+    for (const Run& p : pieces)
+        out << QRect(area.left() + p.left, area.top() + p.top, p.right - p.left + 1, p.bottom - p.top + 1);
+    return out.size() > 1 ? out : QList<QRect>{area};
+}
+
+// The commonest grey of a piece: its paper.
+l_uint32 paperOf(Pix* pix) {
+    std::array<int, 256> counts{};
+    const int w = int(pixGetWidth(pix)), h = int(pixGetHeight(pix)), wpl = pixGetWpl(pix);
+    const l_uint32* data = pixGetData(pix);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            ++counts[GET_DATA_BYTE(data + y * wpl, x)];
+    return l_uint32(std::max_element(counts.begin(), counts.end()) - counts.begin());
+}
+
+// The grey of the margin a piece is read with: its paper where that is light (white around a grey
+// card would make the recogniser's threshold take the paper for ink), else white, so that a logo's
+// light type on a dark ground stays a mark.
+l_uint32 marginOf(Pix* pix) {
+    const l_uint32 paper = paperOf(pix);
+    return paper >= 128 ? paper : 255;
+}
+
+// The letter runs of the card's Latin text: its mail and web domains and an English line spell
+// the company's and the person's names in pinyin.
+QStringList latinWords(const QList<QList<Part>>& lines) {
+    QStringList texts;
+    for (const auto& parts : lines)
+        for (const Part& part : parts)
+            texts << part.text;
+    return CardWords::latinWords(texts);
+}
+
 QString cancelledMessage() {
     return QStringLiteral("已取消识别");
 }
@@ -165,6 +286,11 @@ struct CardReader::Private {
     bool cancelled = false;
     std::function<void(int)> progress;
     tesseract::PageSegMode pageMode = tesseract::PSM_AUTO;
+    // The model of all simplified Han type, where it is installed: a second opinion on a
+    // character the language model misreads. Loaded when first needed.
+    tesseract::TessBaseAPI script;
+    bool scriptTried = false;
+    bool scriptReady = false;
 
     static bool cancelFunc(void* self, int) { return static_cast<Private*>(self)->cancel.load(); }
     static bool progressFunc(tesseract::ETEXT_DESC* monitor, int, int, int, int) {
@@ -180,10 +306,26 @@ struct CardReader::Private {
     // Recognises `pix`; false when cancelled.
     // Recognises `pix`; false when cancelled. `again`: unsure and large parts are read again on
     // their own (slower, better).
-    bool recognise(Pix* pix, QList<TextLine>* lines, bool again);
+    // `parts`, when given, gets the parts each line is made of.
+    bool recognise(Pix* pix, QList<TextLine>* lines, bool again, QList<QList<Part>>* parts = nullptr);
+    // Han parts the card's Latin words bear out only in part (鼎盛 read as 易盛 beside
+    // "dingsheng.com") read again at other sizes and with the script model; characters a reading
+    // spells as the Latin does replace those read before. False when cancelled.
+    bool checkSpelling(Pix* pix, QList<QList<Part>>* lines, tesseract::ETEXT_DESC* monitor);
     // Lines in type much larger than the rest (a name) that the reading of the whole card left
     // out, put in among `lines` by where they stand.
     bool addLargeLines(Pix* pix, QList<TextLine>* lines);
+    // The other ways a piece is read to check its spelling: model and scale, likeliest first.
+    QList<std::pair<tesseract::TessBaseAPI*, float>> otherReadings();
+    // The text of one line piece, read by `model` at `scale` with a margin of its paper.
+    static QString readPiece(tesseract::TessBaseAPI& model, const QImage& piece, float scale,
+                             tesseract::ETEXT_DESC* monitor);
+    // The text of one framed line and the recogniser's mean confidence in it. `lostType`: the
+    // line is known to hold text, worth a second threshold when the first finds none.
+    static QString readLine(tesseract::TessBaseAPI& model, Pix* line, tesseract::ETEXT_DESC* monitor,
+                            float* confidence, bool lostType);
+    // A line from its parts: their texts with a wide gap between, their box and mean confidence.
+    static TextLine lineOf(const QList<Part>& parts);
     static float meanConfidence(const QList<TextLine>& lines);
 };
 
@@ -242,8 +384,11 @@ int CardReader::Private::detectTurn(Pix* pix, float* confidence) {
     return (360 - degrees) % 360;
 }
 
-bool CardReader::Private::recognise(Pix* pix, QList<TextLine>* lines, bool again) {
+bool CardReader::Private::recognise(Pix* pix, QList<TextLine>* lines, bool again,
+                                    QList<QList<Part>>* partsOut) {
     lines->clear();
+    if (partsOut)
+        partsOut->clear();
     api.SetPageSegMode(pageMode);
     api.SetImage(pix);
     api.SetSourceResolution(300);
@@ -256,12 +401,6 @@ bool CardReader::Private::recognise(Pix* pix, QList<TextLine>* lines, bool again
 
     // The words of each line, in parts where the line has a wide gap (a name with its title
     // beside it): large or unsure parts are read again on their own below.
-    struct Part {
-        QString text;
-        QRect box;
-        float confidence = 0;
-        int em = 0;
-    };
     QList<QList<Part>> found;
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     if (!it)
@@ -319,26 +458,30 @@ bool CardReader::Private::recognise(Pix* pix, QList<TextLine>* lines, bool again
         if (!again)
             break;
         for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (usual > 0 && parts[i].box.height() > usual * 3 / 2) {
+                // Large type with smaller beside it: each size is read on its own.
+                const QRect area = pieceArea(parts, i, QSize(width, height));
+                const QList<QRect> pieces = splitBySize(
+                    pix, QRect(area.left(), parts[i].box.top(), area.width(), parts[i].box.height()));
+                if (pieces.size() > 1) {
+                    parts.removeAt(i);
+                    for (qsizetype k = 0; k < pieces.size(); ++k)
+                        parts.insert(i + k, Part{QString(), pieces[k], 0.f, pieces[k].height()});
+                }
+            }
             Part& part = parts[i];
             if (part.confidence >= SureWord && part.box.height() < usual * 3 / 2)
                 continue;
             if (cancel.load())
                 return false;
-            // A margin around it, but not into the parts beside it.
-            const int pad = part.box.height() / 4;
-            const int leftRoom = i > 0 ? (part.box.left() - parts[i - 1].box.right()) / 2 : pad;
-            const int rightRoom =
-                i + 1 < parts.size() ? (parts[i + 1].box.left() - part.box.right()) / 2 : pad;
-            const QRect area =
-                part.box.adjusted(-std::min(pad, leftRoom), -pad, std::min(pad, rightRoom), pad)
-                    .intersected(QRect(0, 0, width, height));
+            const QRect area = pieceArea(parts, i, QSize(width, height));
             Box* clip = boxCreate(area.left(), area.top(), area.width(), area.height());
             PixPtr piece(pixClipRectangle(pix, clip, nullptr));
             boxDestroy(&clip);
             if (!piece)
                 continue;
             // Large type (a name) is tried at its own size and at the size of the rest of the
-            // card; the recogniser's surer reading wins. A white margin keeps the strokes off
+            // card; the recogniser's surer reading wins. A margin of paper keeps the strokes off
             // the edge.
             QList<float> scales{1.0f};
             if (usual > 0 && part.box.height() > usual * 3 / 2)
@@ -346,16 +489,13 @@ bool CardReader::Private::recognise(Pix* pix, QList<TextLine>* lines, bool again
             for (float scale : scales) {
                 PixPtr sized(scale < 1.0f ? pixScale(piece.get(), scale, scale) : pixClone(piece.get()));
                 const int margin = sized ? int(pixGetHeight(sized.get())) / 3 + 4 : 0;
-                PixPtr framed(sized ? pixAddBorder(sized.get(), margin, 255) : nullptr);
+                PixPtr framed(sized ? pixAddBorder(sized.get(), margin, marginOf(sized.get())) : nullptr);
                 if (!framed)
                     continue;
-                api.SetImage(framed.get());
-                api.SetSourceResolution(300);
-                if (api.Recognize(&monitor) != 0)
-                    continue;
-                std::unique_ptr<char[]> utf8(api.GetUTF8Text());
-                const QString again = utf8 ? QString::fromUtf8(utf8.get()).trimmed() : QString();
-                const float confidence = float(api.MeanTextConf());
+                float confidence = 0;
+                // A piece read as a letter or two is as likely a logo's stroke as lost type.
+                const QString again =
+                    readLine(api, framed.get(), &monitor, &confidence, part.text.size() > 2);
                 if (!again.isEmpty() && confidence > part.confidence) {
                     part.text = again;
                     part.confidence = confidence;
@@ -363,26 +503,103 @@ bool CardReader::Private::recognise(Pix* pix, QList<TextLine>* lines, bool again
             }
         }
     }
+    if (again && !checkSpelling(pix, &found, &monitor))
+        return false;
     api.SetPageSegMode(pageMode);
 
     for (const auto& parts : found) {
-        QStringList texts;
-        QRect box;
-        double sum = 0, weight = 0;
+        QList<Part> kept;
         for (const Part& part : parts) {
             // Specks and a logo's strokes read as a letter or two nobody is sure of.
             if (part.confidence < Speck && part.text.size() <= 3)
                 continue;
-            texts << joinHan(part.text);
-            box = box.united(part.box);
-            sum += part.confidence * part.text.size();
-            weight += part.text.size();
+            kept << part;
         }
-        const QString text = texts.join(QStringLiteral("  ")).trimmed();
-        if (!text.isEmpty())
-            lines->append({text, box, weight > 0 ? float(sum / weight) : 0.f});
+        const TextLine line = lineOf(kept);
+        if (line.text.isEmpty())
+            continue;
+        lines->append(line);
+        if (partsOut)
+            partsOut->append(kept);
     }
     return !cancel.load();
+}
+
+TextLine CardReader::Private::lineOf(const QList<Part>& parts) {
+    QStringList texts;
+    QRect box;
+    double sum = 0, weight = 0;
+    for (const Part& part : parts) {
+        texts << joinHan(part.text);
+        box = box.united(part.box);
+        sum += part.confidence * part.text.size();
+        weight += part.text.size();
+    }
+    return {texts.join(QStringLiteral("  ")).trimmed(), box, weight > 0 ? float(sum / weight) : 0.f};
+}
+
+bool CardReader::Private::checkSpelling(Pix* pix, QList<QList<Part>>* lines, tesseract::ETEXT_DESC* monitor) {
+    const QStringList words = latinWords(*lines);
+    if (words.isEmpty())
+        return true;
+    const QSize page(int(pixGetWidth(pix)), int(pixGetHeight(pix)));
+    for (auto& parts : *lines) {
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            Part& part = parts[i];
+            if (part.confidence >= SureWord)
+                continue;
+            const QList<bool> before = CardWords::speltInLatin(part.text, words);
+            const auto count = [](const QList<bool>& marks) {
+                return int(std::count(marks.begin(), marks.end(), true));
+            };
+            const int han = int(before.size());
+            // Worth the time only where some of it is spelt already: a misread character beside
+            // ones the Latin bears out.
+            if (han < 2 || count(before) == han || !CardWords::sharesSyllable(part.text, words))
+                continue;
+            const QRect area = pieceArea(parts, i, page);
+            Box* clip = boxCreate(area.left(), area.top(), area.width(), area.height());
+            PixPtr piece(pixClipRectangle(pix, clip, nullptr));
+            boxDestroy(&clip);
+            if (!piece)
+                continue;
+            const QImage image = toImage(piece.get());
+            QString best;
+            QList<bool> bestMarks;
+            for (const auto& [model, scale] : otherReadings()) {
+                if (cancel.load())
+                    return false;
+                const QString text = readPiece(*model, image, scale, monitor);
+                QString hanText;
+                for (QChar c : text)
+                    if (CardWords::isHan(c))
+                        hanText += c;
+                // The same number of characters: a reading that drops or adds one is no better.
+                if (hanText.size() != han)
+                    continue;
+                const QList<bool> marks = CardWords::speltInLatin(hanText, words);
+                // The first reading that spells more is taken: the others cost time and would
+                // only be another guess.
+                if (count(marks) > count(before)) {
+                    best = hanText;
+                    bestMarks = marks;
+                    break;
+                }
+            }
+            if (best.isEmpty())
+                continue;
+            // Only what the Latin bears out is changed.
+            qsizetype k = 0;
+            for (QChar& c : part.text) {
+                if (!CardWords::isHan(c))
+                    continue;
+                if (bestMarks[k] && !before[k])
+                    c = best[k];
+                ++k;
+            }
+        }
+    }
+    return true;
 }
 
 bool CardReader::Private::addLargeLines(Pix* pix, QList<TextLine>* lines) {
@@ -409,9 +626,11 @@ bool CardReader::Private::addLargeLines(Pix* pix, QList<TextLine>* lines) {
     }
     PixPtr half(pixScale(rest.get(), 0.5f, 0.5f));
     QList<TextLine> found;
-    if (!half || !recognise(half.get(), &found, false))
+    QList<QList<Part>> foundParts;
+    if (!half || !recognise(half.get(), &found, false, &foundParts))
         return !cancel.load();
-    for (TextLine line : found) {
+    for (qsizetype n = 0; n < found.size(); ++n) {
+        TextLine line = found[n];
         line.box = QRect(line.box.topLeft() * 2, line.box.size() * 2);
         if (line.confidence < GoodConfidence || line.text.size() < 2 || line.box.height() < usual * 4 / 3)
             continue;
@@ -428,6 +647,40 @@ bool CardReader::Private::addLargeLines(Pix* pix, QList<TextLine>* lines) {
         }
         if (!surer)
             continue;
+        // Smaller type beside the large (a title) is a mark or two at half size: it is read
+        // again at full size on its own.
+        QList<Part>& parts = foundParts[n];
+        int tallest = 0;
+        for (Part& part : parts) {
+            part.box = QRect(part.box.topLeft() * 2, part.box.size() * 2);
+            tallest = std::max(tallest, part.box.height());
+        }
+        bool changed = false;
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            if (tallest <= usual * 3 / 2 || parts[i].box.height() * 10 >= tallest * 6)
+                continue;
+            if (cancel.load())
+                return false;
+            const QRect area = pieceArea(parts, i, QSize(int(pixGetWidth(pix)), int(pixGetHeight(pix))));
+            Box* clip = boxCreate(area.left(), area.top(), area.width(), area.height());
+            PixPtr piece(pixClipRectangle(pix, clip, nullptr));
+            boxDestroy(&clip);
+            PixPtr framed(piece ? pixAddBorder(piece.get(), area.height() / 3 + 4, marginOf(piece.get()))
+                                : nullptr);
+            if (!framed)
+                continue;
+            api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+            float confidence = 0;
+            const QString text = readLine(api, framed.get(), nullptr, &confidence, true);
+            api.SetPageSegMode(pageMode);
+            if (!text.isEmpty() && confidence >= Speck) {
+                parts[i].text = text;
+                parts[i].confidence = confidence;
+                changed = true;
+            }
+        }
+        if (changed)
+            line = lineOf(parts);
         for (qsizetype k = replaced.size() - 1; k >= 0; --k)
             lines->removeAt(replaced[k]);
         qsizetype at = 0;
@@ -436,6 +689,76 @@ bool CardReader::Private::addLargeLines(Pix* pix, QList<TextLine>* lines) {
         lines->insert(at, line);
     }
     return true;
+}
+
+QList<std::pair<tesseract::TessBaseAPI*, float>> CardReader::Private::otherReadings() {
+    if (!scriptTried) {
+        scriptTried = true;
+        // Tesseract reports a missing file on stderr; it is optional, so look first.
+        const QString file = QString::fromUtf8(api.GetDatapath()) + QStringLiteral("/HanS.traineddata");
+        if (QFileInfo::exists(file) &&
+            script.Init(api.GetDatapath(), "HanS", tesseract::OEM_LSTM_ONLY) == 0) {
+            script.SetVariable("debug_file", "/dev/null");
+            script.SetVariable("preserve_interword_spaces", "1");
+            scriptReady = true;
+        }
+    }
+    // Tesseract reads some dense characters at one size and not at another, differently in each
+    // model; these are the sizes that found them on drawn and photographed cards.
+    QList<std::pair<tesseract::TessBaseAPI*, float>> out;
+    if (scriptReady)
+        out << std::pair{&script, 1.0f};
+    out << std::pair{&api, 0.7f};
+    if (scriptReady)
+        out << std::pair{&script, 0.6f};
+    out << std::pair{&api, 0.5f};
+    if (scriptReady)
+        out << std::pair{&script, 0.8f};
+    return out;
+}
+
+QString CardReader::Private::readPiece(tesseract::TessBaseAPI& model, const QImage& piece, float scale,
+                                       tesseract::ETEXT_DESC* monitor) {
+    const QImage sized = scale == 1.0f ? piece
+                                       : piece.scaled(piece.size() * qreal(scale), Qt::IgnoreAspectRatio,
+                                                      Qt::SmoothTransformation);
+    if (sized.width() < 4 || sized.height() < 4)
+        return {};
+    PixPtr pix = toPix(sized);
+    PixPtr framed(pixAddBorder(pix.get(), 20, marginOf(pix.get())));
+    if (!framed)
+        return {};
+    model.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    float confidence = 0;
+    return readLine(model, framed.get(), monitor, &confidence, true);
+}
+
+QString CardReader::Private::readLine(tesseract::TessBaseAPI& model, Pix* line,
+                                      tesseract::ETEXT_DESC* monitor, float* confidence, bool lostType) {
+    const auto once = [&] {
+        model.SetImage(line);
+        model.SetSourceResolution(300);
+        if (model.Recognize(monitor) != 0)
+            return QString();
+        std::unique_ptr<char[]> utf8(model.GetUTF8Text());
+        *confidence = float(model.MeanTextConf());
+        return utf8 ? QString::fromUtf8(utf8.get()).trimmed() : QString();
+    };
+    QString text = once();
+    // Light type on a dark ground is a logo's more often than lost.
+    if (!lostType || (!text.isEmpty() && *confidence >= Speck) || paperOf(line) < 128)
+        return text;
+    // The global threshold that suits a whole card sometimes loses a small piece's type
+    // altogether; Leptonica's tiled threshold finds it there (and does worse on whole cards).
+    model.SetVariable("thresholding_method", "1");
+    float tiled = 0;
+    std::swap(tiled, *confidence);
+    const QString again = once();
+    model.SetVariable("thresholding_method", "0");
+    if (!again.isEmpty() && *confidence > tiled)
+        return again;
+    *confidence = tiled;
+    return text;
 }
 
 float CardReader::Private::meanConfidence(const QList<TextLine>& lines) {

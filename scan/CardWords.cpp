@@ -1,7 +1,10 @@
 #include "scan/CardWords.h"
 
+#include "core/Pinyin.h"
+
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 
 namespace Scan::CardWords {
 namespace {
@@ -312,6 +315,63 @@ qsizetype latinNameEnd(const QString& s) {
 QString withoutHonorific(const QString& name) {
     static const QRegularExpression re(QStringLiteral("^(?:Dr|Mr|Mrs|Ms|Miss|Prof)\\.?\\s+"));
     return QString(name).remove(re);
+}
+
+QStringList latinWords(const QStringList& texts) {
+    // Words joined by a dot, dash, underscore or space are also taken together: xu.guohua,
+    // "Guohua Xu" spell 徐国华 with its two-letter surname.
+    static const QRegularExpression run(QStringLiteral("[A-Za-z]+(?:[ ._-][A-Za-z]+)*"));
+    static const QRegularExpression joint(QStringLiteral("[ ._-]"));
+    QStringList out;
+    const auto add = [&](const QString& word) {
+        if (word.size() >= 4)
+            out << word.toLower();
+    };
+    for (const QString& text : texts)
+        for (auto m = run.globalMatch(text); m.hasNext();) {
+            const QString words = m.next().captured();
+            for (const QString& word : words.split(joint))
+                add(word);
+            add(QString(words).remove(joint));
+        }
+    out.removeDuplicates();
+    return out;
+}
+
+QList<bool> speltInLatin(const QString& text, const QStringList& words) {
+    QStringList syllables;
+    for (QChar c : text)
+        if (isHan(c)) {
+            const QStringList one = PinyinSyllables(QString(c));
+            syllables << (one.isEmpty() ? QString() : one.first());
+        }
+    const auto spelt = [&](const QString& s) {
+        return std::any_of(words.begin(), words.end(), [&](const QString& w) { return w.contains(s); });
+    };
+    QList<bool> out(syllables.size(), false);
+    for (qsizetype i = 0; i < syllables.size(); ++i) {
+        QString joined = syllables[i];
+        for (qsizetype j = i + 1; j < syllables.size() && !syllables[j].isEmpty() && !joined.isEmpty(); ++j) {
+            joined += syllables[j];
+            if (!spelt(joined))
+                break;
+            for (qsizetype k = i; k <= j; ++k)
+                out[k] = true;
+        }
+    }
+    return out;
+}
+
+bool sharesSyllable(const QString& text, const QStringList& words) {
+    for (QChar c : text) {
+        if (!isHan(c))
+            continue;
+        for (const QString& syllable : PinyinSyllables(QString(c)))
+            if (syllable.size() >= 3 && std::any_of(words.begin(), words.end(),
+                                                    [&](const QString& w) { return w.contains(syllable); }))
+                return true;
+    }
+    return false;
 }
 
 } // namespace Scan::CardWords

@@ -2,7 +2,9 @@
 // The words that tell what a line of a business card is: firm endings, department and title words,
 // address words, common surnames, and their English counterparts.
 #include <QChar>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 namespace Scan::CardWords {
@@ -44,5 +46,16 @@ bool isLatinName(const QString& s); // "Zhang Wei", "David Chen": two or three c
 // Project Manager", "Wenbo Ma  CTO"); 0 when none.
 qsizetype latinNameEnd(const QString& s);
 QString withoutHonorific(const QString& name); // "Dr. Emily Watson" → "Emily Watson"
+
+// Han text checked against the Latin on the same card, which is read far more surely: the mail and
+// web domains and an English line spell the company's and the person's names in pinyin.
+// The letter runs of four or more in `texts`, in lower case, each once; runs joined by a dot, dash,
+// underscore or space also as one.
+QStringList latinWords(const QStringList& texts);
+// For each Han character of `text`, whether the words bear it out: it is in a run of two or more
+// whose pinyin one word spells (杭州鼎盛 in "hangzhou", "dingsheng"; 易 in 杭州易盛 is not).
+QList<bool> speltInLatin(const QString& text, const QStringList& words);
+// Whether one word spells the pinyin of some Han character of `text` (of three letters or more).
+bool sharesSyllable(const QString& text, const QStringList& words);
 
 } // namespace Scan::CardWords

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
   libsqlcipher-dev sqlcipher libicu-dev libxlsxwriter-dev zlib1g-dev libssl-dev libical-dev libzip-dev
-  libtesseract-dev libleptonica-dev libpng-dev tesseract-ocr tesseract-ocr-chi-sim tesseract-ocr-eng tesseract-ocr-osd
+  libtesseract-dev libleptonica-dev libpng-dev tesseract-ocr tesseract-ocr-chi-sim tesseract-ocr-eng tesseract-ocr-osd tesseract-ocr-script-hans
   libime-bin libime-data
   fonts-noto-cjk xvfb xauth
   openssl python3 python3-openpyxl unzip

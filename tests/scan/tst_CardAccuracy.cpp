@@ -74,7 +74,10 @@ private slots:
         constexpr int checks = int(std::size(kChecks));
         int right[checks] = {}, total[checks] = {};
         int turnsRight = 0;
-        const QList<CardMaker::Options> set = CardMaker::standardSet();
+        // TOBRIN_CARD_SEED=N reads another set of the same shapes (the goals hold for the fixed one).
+        const bool fixedSet = qEnvironmentVariableIsEmpty("TOBRIN_CARD_SEED");
+        const QList<CardMaker::Options> set = CardMaker::standardSet(
+            fixedSet ? 1000 : quint32(qEnvironmentVariableIntValue("TOBRIN_CARD_SEED")));
         for (const CardMaker::Options& options : set) {
             const CardMaker::Card card = CardMaker::make(options);
             const Scan::CardText text = reader.read(card.image);
@@ -118,14 +121,11 @@ private slots:
                                        : "");
         }
         QCOMPARE(turnsRight, set.size());
+        if (!fixedSet)
+            QSKIP("another set of cards: the table is to compare, the goals are for the fixed set");
         for (int i = 0; i < checks; ++i) {
             if (!kChecks[i].threshold)
                 continue;
-            // Known short of the goal; once it is reached this fails as an unexpected pass, and
-            // the mark goes.
-            if (kChecks[i].field == Field::Company)
-                QEXPECT_FAIL("", "鼎 in the drawn companies is read as 易, 见 or 昂 by the Chinese model",
-                             Continue);
             QVERIFY2(percents[i] >= kChecks[i].threshold,
                      qPrintable(QStringLiteral("%1 below the goal").arg(QString::fromUtf8(kChecks[i].name))));
         }

@@ -1,4 +1,5 @@
 #include "scan/CardText.h"
+#include "scan/CardWords.h"
 
 #include <QtTest>
 
@@ -80,6 +81,8 @@ private Q_SLOTS:
     void nameBesideTitle();
     void boxes();
     void lookups();
+    void speltInLatin_data();
+    void speltInLatin();
 };
 
 void TestCardFields::fields_data() {
@@ -551,6 +554,49 @@ void TestCardFields::lookups() {
     QVERIFY(!f.find(Field::Fax));
     QCOMPARE(f.value(Field::Fax), QString());
     QVERIFY(f.values(Field::Fax).isEmpty());
+}
+
+// Which Han characters the card's Latin bears out, a mark ^ under each; and whether the Latin
+// shares a syllable with the text at all (what makes a second reading worth its time).
+void TestCardFields::speltInLatin_data() {
+    QTest::addColumn<QString>("han");
+    QTest::addColumn<QStringList>("latin"); // the card's Latin lines
+    QTest::addColumn<QString>("marks");
+    QTest::addColumn<bool>("shares");
+
+    const QStringList dingsheng{QStringLiteral("邮箱：xu.guohua@dingsheng.com"),
+                                QStringLiteral("Hangzhou Dingsheng Construction Group")};
+    QTest::newRow("all borne out") << QStringLiteral("杭州鼎盛建设集团") << dingsheng
+                                   << QStringLiteral("^^^^    ") << true;
+    QTest::newRow("a misread character")
+        << QStringLiteral("杭州易盛建设集团") << dingsheng << QStringLiteral("^^      ") << true;
+    QTest::newRow("domain alone") << QStringLiteral("鼎盛集团")
+                                  << QStringList{QStringLiteral("www.dingsheng.com.cn")}
+                                  << QStringLiteral("^^  ") << true;
+    // One syllable is no evidence: 盛 alone in "dingsheng" could be any sheng.
+    QTest::newRow("one syllable") << QStringLiteral("易盛") << QStringList{QStringLiteral("dingsheng.com")}
+                                  << QStringLiteral("  ") << true;
+    QTest::newRow("two-letter surname")
+        << QStringLiteral("徐国华  财务总监") << dingsheng << QStringLiteral("^^^    ") << true;
+    QTest::newRow("Latin and digits ignored")
+        << QStringLiteral("鼎盛 Group 2020") << dingsheng << QStringLiteral("^^") << true;
+    QTest::newRow("short words ignored") << QStringLiteral("中国") << QStringList{QStringLiteral("www.zg.cn")}
+                                         << QStringLiteral("  ") << false;
+    QTest::newRow("no Latin") << QStringLiteral("鼎盛") << QStringList{QStringLiteral("手机：13812345678")}
+                              << QStringLiteral("  ") << false;
+}
+
+void TestCardFields::speltInLatin() {
+    QFETCH(QString, han);
+    QFETCH(QStringList, latin);
+    QFETCH(QString, marks);
+    QFETCH(bool, shares);
+    const QStringList words = CardWords::latinWords(latin);
+    QString found;
+    for (bool spelt : CardWords::speltInLatin(han, words))
+        found += spelt ? u'^' : u' ';
+    QCOMPARE(found, marks);
+    QCOMPARE(CardWords::sharesSyllable(han, words), shares);
 }
 
 QTEST_GUILESS_MAIN(TestCardFields)

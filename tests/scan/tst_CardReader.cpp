@@ -186,6 +186,26 @@ private slots:
         QVERIFY2(peak - before < 200ll << 20, qPrintable(QStringLiteral("%1 MB").arg((peak - before) >> 20)));
     }
 
+    // A name in large type with the title in small type beside it on one row: read as one line,
+    // the title came out at the name's height as a mark or two ("朱红梅 it", "Xiaoyan Wu cro").
+    // Cards of the second drawn set that lost their title so.
+    void smallTitleBesideName_data() {
+        QTest::addColumn<int>("index"); // in the set drawn from seed 3000
+        QTest::newRow("主任 beside the name, photo") << 10;
+        QTest::newRow("技术总监 beside the name, skewed") << 0;
+        QTest::newRow("CTO beside a Latin name, on its side") << 9;
+        QTest::newRow("总经理 on a bilingual photo on its side") << 13;
+    }
+    void smallTitleBesideName() {
+        QFETCH(int, index);
+        const CardMaker::Card card = CardMaker::make(CardMaker::standardSet(3000).at(index));
+        const CardText text = reader.read(card.image);
+        QVERIFY2(text.error.isEmpty(), qPrintable(text.error));
+        const Scan::CardFields fields = Scan::extractFields(text.lines);
+        QVERIFY2(fields.value(Scan::Field::Title) == card.title,
+                 qPrintable(card.describe() + u'\n' + allText(text)));
+    }
+
     void englishCard() {
         CardMaker::Options o;
         o.layout = CardMaker::Layout::English;

@@ -427,14 +427,14 @@ Card make(const Options& o) {
     return c;
 }
 
-QList<Options> standardSet() {
+QList<Options> standardSet(quint32 firstSeed) {
     QList<Options> set;
     const Layout layouts[] = {Layout::Left, Layout::Centred, Layout::RightLogo, Layout::Bilingual,
                               Layout::English};
     const int rotations[] = {0, 90, 0, 180, 0, 270, 0, 0};
     for (int i = 0; i < 32; ++i) {
         Options o;
-        o.seed = 1000 + quint32(i) * 7;
+        o.seed = firstSeed + quint32(i) * 7;
         o.layout = layouts[i % 5];
         switch (i % 3) {
         case 0:

@@ -39,8 +39,10 @@ struct Card {
 Card make(const Options& options);
 
 // The fixed set the accuracy test and the bench read: every layout at the three sizes (photo
-// 3000 px with a margin, scan 1050 px, small 600 px), all four turns, skew, noise and tints.
-QList<Options> standardSet();
+// 3000 px with a margin, scan 1050 px, small 600 px), all four turns, skew, noise and tints. Another
+// `firstSeed` draws other people and companies in the same shapes: a check that a change to the
+// reader helps cards it was not tuned on.
+QList<Options> standardSet(quint32 firstSeed = 1000);
 
 } // namespace CardMaker
 
