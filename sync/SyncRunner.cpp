@@ -187,10 +187,16 @@ void Runner::done(const Report& report) {
 }
 
 void Runner::setAutoSync(int minutes, std::function<std::optional<Target>()> source) {
+    setAutoSyncInterval(std::chrono::minutes(qMax(0, minutes)), std::move(source));
     m_autoMinutes = qMax(0, minutes);
+}
+
+void Runner::setAutoSyncInterval(std::chrono::milliseconds interval,
+                                 std::function<std::optional<Target>()> source) {
+    m_autoMinutes = 0;
     m_source = std::move(source);
-    if (m_autoMinutes > 0)
-        m_timer.start(m_autoMinutes * 60 * 1000);
+    if (interval.count() > 0)
+        m_timer.start(interval);
     else
         m_timer.stop();
 }

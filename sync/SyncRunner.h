@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +46,9 @@ public:
     // Every `minutes` (0: off) a sync with the target `source` gives (nothing: skipped this time,
     // e.g. no server set); one already running is not started twice.
     void setAutoSync(int minutes, std::function<std::optional<Target>()> source);
+    // The same with any interval (zero or less: off); tests wait milliseconds, not minutes.
+    void setAutoSyncInterval(std::chrono::milliseconds interval,
+                             std::function<std::optional<Target>()> source);
     int autoMinutes() const { return m_autoMinutes; }
 
     // The last report, once finished() was signalled.

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTcpServer>
 #include <QtTest>
@@ -305,6 +306,38 @@ private slots:
         QVERIFY2(Sync::readSettings(&s, &error), qPrintable(error));
         QCOMPARE(s.addressBook, book);
         QCOMPARE(s.calendar, calendar);
+    }
+
+    // 每 N 分钟自动同步: each turn asks for the target and skips it when there is none, starts a
+    // sync by itself when there is one, and stops when set to 0.
+    void autoSync() {
+        NEED_SERVER();
+        FakePrompt prompt;
+        Sync::Runner runner;
+        QSignalSpy started(&runner, &Sync::Runner::started);
+        int asked = 0;
+        std::optional<Sync::Target> target;
+        const auto source = [&] {
+            ++asked;
+            return target;
+        };
+        runner.setAutoSyncInterval(std::chrono::milliseconds(20), source);
+        QTRY_VERIFY(asked >= 3);
+        QCOMPARE(started.count(), 0);
+
+        // An address book of its own: the others' hold the demo rows already.
+        const QString own = server->makeAddressBook(QStringLiteral("auto"), QStringLiteral("自动同步"));
+        QVERIFY2(!own.isEmpty(), qPrintable(server->error()));
+        target = Sync::Target{server->url(), server->user(), server->password(), own, QString()};
+        QTRY_VERIFY_WITH_TIMEOUT(started.count() > 0, 5000);
+        runner.setAutoSync(0, source);
+        QTRY_VERIFY_WITH_TIMEOUT(!runner.running(), 60000);
+        QVERIFY2(runner.lastReport().ok, qPrintable(runner.lastReport().summary()));
+        QVERIFY(runner.lastReport().uploaded > 0);
+        const int before = asked;
+        QTest::qWait(100);
+        QCOMPARE(asked, before);
+        QVERIFY(!runner.running());
     }
 };
 
