@@ -966,7 +966,26 @@ void Card::readText(int line, const Run& r) {
         readLatin(line, r);
 }
 
-void Card::readHan(int line, const Run& text) {
+// A lone character standing apart before the rest of the line is a logo's (恒  欧阳雪, 新  刘洋): no
+// name or word is written with its first character that far from the others. (A name spaced out
+// character by character, 张  伟, has no two characters together after the gap.)
+Run withoutLoneLead(const Run& r) {
+    const QString& s = r.s;
+    qsizetype i = 0;
+    while (i < s.size() && s[i] == u' ')
+        ++i;
+    if (i >= s.size() || !isHan(s[i]))
+        return r;
+    qsizetype k = i + 1;
+    while (k < s.size() && s[k] == u' ')
+        ++k;
+    if (k - i - 1 < 2 || k + 1 >= s.size() || !isHan(s[k]) || !isHan(s[k + 1]))
+        return r;
+    return r.mid(k);
+}
+
+void Card::readHan(int line, const Run& input) {
+    const Run text = withoutLoneLead(input);
     const Run spaced = trimmed(dropEnds(text, isSpeck));
     if (spaced.isEmpty())
         return;

@@ -121,6 +121,21 @@ void TestCardFields::fields_data() {
                           "Mobile=13812345678\nPhone=010-87654321\nEmail=li.na@huaxin.com.cn\n"
                           "Address=广东省广州市天河区中山路12号");
 
+    // A logo's one character read on the name's row, far from it; a name spaced out stays whole.
+    QTest::newRow("logo character before the name")
+        << QStringLiteral("[80]恒  欧阳雪\n"
+                          "[30]副总经理\n"
+                          "[34]上海恒泰贸易有限公司\n"
+                          "手机：13812345678")
+        << QStringList()
+        << QStringLiteral("Name=欧阳雪\nTitle=副总经理\nCompany=上海恒泰贸易有限公司\nMobile=13812345678");
+    QTest::newRow("name spaced out")
+        << QStringLiteral("[62]张  伟  销售经理\n"
+                          "[34]北京恒泰贸易有限公司\n"
+                          "手机：13812345678")
+        << QStringList()
+        << QStringLiteral("Name=张伟\nTitle=销售经理\nCompany=北京恒泰贸易有限公司\nMobile=13812345678");
+
     QTest::newRow("mobile forms, the second noted")
         << QStringLiteral("[60]王秀英\n"
                           "M: (+86)138-1234-5678\n"
