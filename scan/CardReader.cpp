@@ -203,6 +203,25 @@ l_uint32 marginOf(Pix* pix) {
     return paper >= 128 ? paper : 255;
 }
 
+// Part `i` of a line cut from the page with the margin pieceArea() gives it; null when it cannot be.
+PixPtr pieceOf(Pix* page, const QList<Part>& parts, qsizetype i) {
+    const QRect area = pieceArea(parts, i, QSize(int(pixGetWidth(page)), int(pixGetHeight(page))));
+    Box* clip = boxCreate(area.left(), area.top(), area.width(), area.height());
+    PixPtr piece(pixClipRectangle(page, clip, nullptr));
+    boxDestroy(&clip);
+    return piece;
+}
+
+// A piece with a margin of its paper around it, a third of its height unless `margin` is given,
+// to keep the strokes off the edge; null for a null piece.
+PixPtr framed(Pix* piece, int margin = -1) {
+    if (!piece)
+        return nullptr;
+    if (margin < 0)
+        margin = int(pixGetHeight(piece)) / 3 + 4;
+    return PixPtr(pixAddBorder(piece, margin, marginOf(piece)));
+}
+
 // The letter runs of the card's Latin text: its mail and web domains and an English line spell
 // the company's and the person's names in pinyin.
 QStringList latinWords(const QList<QList<Part>>& lines) {
@@ -474,10 +493,7 @@ bool CardReader::Private::recognise(Pix* pix, QList<TextLine>* lines, bool again
                 continue;
             if (cancel.load())
                 return false;
-            const QRect area = pieceArea(parts, i, QSize(width, height));
-            Box* clip = boxCreate(area.left(), area.top(), area.width(), area.height());
-            PixPtr piece(pixClipRectangle(pix, clip, nullptr));
-            boxDestroy(&clip);
+            const PixPtr piece = pieceOf(pix, parts, i);
             if (!piece)
                 continue;
             // Large type (a name) is tried at its own size and at the size of the rest of the
@@ -488,14 +504,12 @@ bool CardReader::Private::recognise(Pix* pix, QList<TextLine>* lines, bool again
                 scales << float(usual) * 1.3f / float(part.box.height());
             for (float scale : scales) {
                 PixPtr sized(scale < 1.0f ? pixScale(piece.get(), scale, scale) : pixClone(piece.get()));
-                const int margin = sized ? int(pixGetHeight(sized.get())) / 3 + 4 : 0;
-                PixPtr framed(sized ? pixAddBorder(sized.get(), margin, marginOf(sized.get())) : nullptr);
-                if (!framed)
+                const PixPtr strip = framed(sized.get());
+                if (!strip)
                     continue;
                 float confidence = 0;
                 // A piece read as a letter or two is as likely a logo's stroke as lost type.
-                const QString again =
-                    readLine(api, framed.get(), &monitor, &confidence, part.text.size() > 2);
+                const QString again = readLine(api, strip.get(), &monitor, &confidence, part.text.size() > 2);
                 if (!again.isEmpty() && confidence > part.confidence) {
                     part.text = again;
                     part.confidence = confidence;
@@ -542,7 +556,6 @@ bool CardReader::Private::checkSpelling(Pix* pix, QList<QList<Part>>* lines, tes
     const QStringList words = latinWords(*lines);
     if (words.isEmpty())
         return true;
-    const QSize page(int(pixGetWidth(pix)), int(pixGetHeight(pix)));
     for (auto& parts : *lines) {
         for (qsizetype i = 0; i < parts.size(); ++i) {
             Part& part = parts[i];
@@ -557,10 +570,7 @@ bool CardReader::Private::checkSpelling(Pix* pix, QList<QList<Part>>* lines, tes
             // ones the Latin bears out.
             if (han < 2 || count(before) == han || !CardWords::sharesSyllable(part.text, words))
                 continue;
-            const QRect area = pieceArea(parts, i, page);
-            Box* clip = boxCreate(area.left(), area.top(), area.width(), area.height());
-            PixPtr piece(pixClipRectangle(pix, clip, nullptr));
-            boxDestroy(&clip);
+            const PixPtr piece = pieceOf(pix, parts, i);
             if (!piece)
                 continue;
             const QImage image = toImage(piece.get());
@@ -661,17 +671,13 @@ bool CardReader::Private::addLargeLines(Pix* pix, QList<TextLine>* lines) {
                 continue;
             if (cancel.load())
                 return false;
-            const QRect area = pieceArea(parts, i, QSize(int(pixGetWidth(pix)), int(pixGetHeight(pix))));
-            Box* clip = boxCreate(area.left(), area.top(), area.width(), area.height());
-            PixPtr piece(pixClipRectangle(pix, clip, nullptr));
-            boxDestroy(&clip);
-            PixPtr framed(piece ? pixAddBorder(piece.get(), area.height() / 3 + 4, marginOf(piece.get()))
-                                : nullptr);
-            if (!framed)
+            const PixPtr piece = pieceOf(pix, parts, i);
+            const PixPtr strip = framed(piece.get());
+            if (!strip)
                 continue;
             api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
             float confidence = 0;
-            const QString text = readLine(api, framed.get(), nullptr, &confidence, true);
+            const QString text = readLine(api, strip.get(), nullptr, &confidence, true);
             api.SetPageSegMode(pageMode);
             if (!text.isEmpty() && confidence >= Speck) {
                 parts[i].text = text;
@@ -725,12 +731,12 @@ QString CardReader::Private::readPiece(tesseract::TessBaseAPI& model, const QIma
     if (sized.width() < 4 || sized.height() < 4)
         return {};
     PixPtr pix = toPix(sized);
-    PixPtr framed(pixAddBorder(pix.get(), 20, marginOf(pix.get())));
-    if (!framed)
+    const PixPtr strip = framed(pix.get(), 20);
+    if (!strip)
         return {};
     model.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
     float confidence = 0;
-    return readLine(model, framed.get(), monitor, &confidence, true);
+    return readLine(model, strip.get(), monitor, &confidence, true);
 }
 
 QString CardReader::Private::readLine(tesseract::TessBaseAPI& model, Pix* line,
