@@ -9,17 +9,10 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+using CardMaker::digitsOf;
 using Scan::Field;
 
 namespace {
-
-QString digitsOf(const QString& s) {
-    QString out;
-    for (QChar c : s)
-        if (c.isDigit())
-            out += c;
-    return out;
-}
 
 // Compared as a user would: spaces and the kind of colon do not matter, case only in names.
 QString plain(const QString& s) {

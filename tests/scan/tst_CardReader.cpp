@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <zlib.h>
 
+using CardMaker::digitsOf;
 using Scan::CardReader;
 using Scan::CardText;
 
@@ -21,14 +22,6 @@ QString allText(const CardText& text) {
     for (const Scan::TextLine& line : text.lines)
         lines << line.text;
     return lines.join(u'\n');
-}
-
-QString digitsOf(const QString& s) {
-    QString out;
-    for (QChar c : s)
-        if (c.isDigit())
-            out += c;
-    return out;
 }
 
 // Writes a grey PNG of `width` × `height` a row at a time: `card` in the middle, blown up by

@@ -12,17 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-QString digitsOf(const QString& s) {
-    QString out;
-    for (QChar c : s)
-        if (c.isDigit())
-            out += c;
-    return out;
-}
-
-} // namespace
+using CardMaker::digitsOf;
 
 class tst_ScanCommand : public QObject {
     Q_OBJECT

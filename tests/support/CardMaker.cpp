@@ -457,4 +457,12 @@ QList<Options> standardSet(quint32 firstSeed) {
     return set;
 }
 
+QString digitsOf(const QString& s) {
+    QString out;
+    for (QChar c : s)
+        if (c.isDigit())
+            out += c;
+    return out;
+}
+
 } // namespace CardMaker

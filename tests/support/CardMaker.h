@@ -44,6 +44,9 @@ Card make(const Options& options);
 // reader helps cards it was not tuned on.
 QList<Options> standardSet(quint32 firstSeed = 1000);
 
+// The digits of a number as drawn or read, to compare numbers whatever their spaces and dashes.
+QString digitsOf(const QString& s);
+
 } // namespace CardMaker
 
 // main() of a test that draws cards: they need fonts, so a GUI application (offscreen unless the
