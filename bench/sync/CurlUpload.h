@@ -1,6 +1,7 @@
 #pragma once
 // What the sync benches share. The baseline: curl PUTting files into a collection of the test server, one
 // process reading its list of uploads, one kept-alive connection, the headers the client sends.
+#include "bench/support/BenchData.h"
 #include "tests/support/Radicale.h"
 
 #include <QElapsedTimer>
@@ -8,6 +9,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QVector>
 
 #include <cstdio>
 
@@ -60,4 +63,22 @@ inline double curlUpload(const Radicale& server, const QString& collection, cons
         return -1;
     }
     return t.nsecsElapsed() / 1e6;
+}
+
+// One run of the baseline: the cards into a new address book of the server; milliseconds, or -1
+// with the reason on stderr.
+inline double curlRun(Radicale& server, int run, const QStringList& cards, const QTemporaryDir& files,
+                      const char* bench) {
+    const QString book = server.makeAddressBook(QStringLiteral("curl%1").arg(run), QStringLiteral("bench"));
+    QByteArray error;
+    const double ms =
+        curlUpload(server, book, cards, files.filePath(QStringLiteral("curl-%1.conf").arg(run)), &error);
+    if (ms < 0)
+        std::fprintf(stderr, "%s: %s\n", bench, error.constData());
+    return ms;
+}
+
+// The median of the runs after the first, cold one (that one alone when there is no other).
+inline double warmMedian(const QVector<double>& runs) {
+    return BenchData::median(runs.size() > 1 ? runs.mid(1) : runs);
 }

@@ -72,21 +72,14 @@ int main(int argc, char** argv) {
         }
 
         // curl: one process, one connection, the same headers.
-        const QString other =
-            server.makeAddressBook(QStringLiteral("curl%1").arg(run), QStringLiteral("bench"));
-        QByteArray curlError;
-        const double curlMs = curlUpload(server, other, cardFiles,
-                                         files.filePath(QStringLiteral("curl-%1.conf").arg(run)), &curlError);
-        if (curlMs < 0) {
-            std::fprintf(stderr, "bench_dav_put: %s\n", curlError.constData());
+        const double curlMs = curlRun(server, run, cardFiles, files, "bench_dav_put");
+        if (curlMs < 0)
             return 2;
-        }
         curl.append(curlMs);
         std::printf("run %d: client %.0f ms, curl %.0f ms\n", run + 1, client.back(), curl.back());
         std::fflush(stdout);
     }
-    const double cm = BenchData::median(runs > 1 ? client.mid(1) : client);
-    const double bm = BenchData::median(runs > 1 ? curl.mid(1) : curl);
+    const double cm = warmMedian(client), bm = warmMedian(curl);
     std::printf("%d PUTs: client %.0f ms (%.0f/s), curl %.0f ms (%.0f/s)\n", count, cm, count / cm * 1000, bm,
                 count / bm * 1000);
     BenchResult::timed("dav_put", "put_" + std::to_string(count), cm, bm, client[0] / curl[0], cm / bm, 1.5)

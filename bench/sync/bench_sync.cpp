@@ -74,22 +74,14 @@ int main(int argc, char** argv) {
             return 1;
         }
 
-        const QString other =
-            server.makeAddressBook(QStringLiteral("curl%1").arg(run), QStringLiteral("bench"));
-        QByteArray curlError;
-        const double curlMs = curlUpload(server, other, cardFiles,
-                                         files.filePath(QStringLiteral("curl-%1.conf").arg(run)), &curlError);
-        if (curlMs < 0) {
-            std::fprintf(stderr, "bench_sync: %s\n", curlError.constData());
+        const double curlMs = curlRun(server, run, cardFiles, files, "bench_sync");
+        if (curlMs < 0)
             return 2;
-        }
         curl << curlMs;
         std::printf("run %d: first sync %.0f ms, curl %.0f ms\n", run + 1, sync.last(), curl.last());
         std::fflush(stdout);
     }
-    const QVector<double> syncRest = runs > 1 ? sync.mid(1) : sync;
-    const QVector<double> curlRest = runs > 1 ? curl.mid(1) : curl;
-    const double sm = BenchData::median(syncRest), cm = BenchData::median(curlRest);
+    const double sm = warmMedian(sync), cm = warmMedian(curl);
     std::printf("%d contacts: first sync %.0f ms (%.0f/s), curl %.0f ms (%.0f/s)\n", count, sm,
                 count / sm * 1000, cm, count / cm * 1000);
     BenchResult::timed("sync", "first_sync_" + std::to_string(count), sm, cm, sync[0] / curl[0], sm / cm, 1.5)
